@@ -1,0 +1,82 @@
+// The command-line front end's shared pieces: the context every command gets, argument
+// parsing, and the command tables of each subsystem.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/console_ui.h"
+#include "config/message_table.h"
+#include "config/settings_store.h"
+#include "core/workspace.h"
+
+namespace tolvarin::cli {
+
+struct Context {
+  ConsoleUi& ui;
+  MessageTable& texts;
+  SettingsStore& settings;
+  bool assumeYes = false;
+};
+
+// Exit statuses.
+inline constexpr int kOk = 0;
+inline constexpr int kFailed = 1;
+inline constexpr int kUsage = 2;
+
+struct Command {
+  std::string name;
+  std::string summary;
+  std::string usage;  // full --help text
+  std::function<int(Context&, const std::vector<std::string>&)> run;
+};
+
+// Parsed arguments: flags without values, options with values, and positionals.
+class Args {
+ public:
+  // valueOptions names options that take a value ("--scope"); flags names the others.
+  Args(const std::vector<std::string>& args, const std::set<std::string>& valueOptions,
+       const std::set<std::string>& flags);
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  bool has(const std::string& flag) const { return present_.count(flag) > 0; }
+  std::string value(const std::string& option, const std::string& fallback = {}) const;
+  const std::vector<std::string>& positional() const { return positional_; }
+  bool help() const { return has("--help"); }
+
+ private:
+  std::map<std::string, std::string> values_;
+  std::set<std::string> present_;
+  std::vector<std::string> positional_;
+  std::string error_;
+};
+
+// Prints "tolvarin-cli: text" on stderr and returns the status.
+int Fail(int status, const std::string& text);
+// Usage error for a command: its usage on stderr, status 2.
+int UsageError(const Command& c, const std::string& text);
+
+// A workspace with the stored KnownIDLocations; writes it back when done.
+class Session {
+ public:
+  explicit Session(Context& c);
+  ~Session();
+  Workspace ws;
+
+ private:
+  Context& c_;
+};
+
+// Loads IMAGE into the session's workspace; false (message shown) when it cannot.
+bool LoadImage(Session& s, Context& c, const std::string& path);
+// Writes the session's DataArea back to path, replacing it only when complete.
+bool WriteImage(Session& s, const std::string& path);
+
+std::vector<Command> DataFileCommands();
+std::vector<Command> ListCommands();
+std::vector<Command> ReceiverCommands();
+
+}  // namespace tolvarin::cli

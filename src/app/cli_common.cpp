@@ -1,0 +1,86 @@
+#include <cstdio>
+
+#include "app/cli.h"
+#include "config/setting_keys.h"
+#include "core/data_files.h"
+#include "core/file_io.h"
+
+namespace tolvarin::cli {
+
+Args::Args(const std::vector<std::string>& args, const std::set<std::string>& valueOptions,
+           const std::set<std::string>& flags) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      present_.insert("--help");
+    } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
+      std::string name = a, inlineValue;
+      const size_t eq = a.find('=');
+      const bool hasInline = eq != std::string::npos;
+      if (hasInline) {
+        name = a.substr(0, eq);
+        inlineValue = a.substr(eq + 1);
+      }
+      if (valueOptions.count(name)) {
+        if (hasInline) {
+          values_[name] = inlineValue;
+        } else if (i + 1 < args.size()) {
+          values_[name] = args[++i];
+        } else {
+          error_ = name + " needs a value";
+          return;
+        }
+        present_.insert(name);
+      } else if (flags.count(name) && !hasInline) {
+        present_.insert(name);
+      } else {
+        error_ = "unknown option " + a;
+        return;
+      }
+    } else {
+      positional_.push_back(a);
+    }
+  }
+}
+
+std::string Args::value(const std::string& option, const std::string& fallback) const {
+  auto it = values_.find(option);
+  return it == values_.end() ? fallback : it->second;
+}
+
+int Fail(int status, const std::string& text) {
+  std::fprintf(stderr, "tolvarin-cli: %s\n", text.c_str());
+  return status;
+}
+
+int UsageError(const Command& c, const std::string& text) {
+  std::fprintf(stderr, "tolvarin-cli %s: %s\n%s", c.name.c_str(), text.c_str(), c.usage.c_str());
+  return kUsage;
+}
+
+Session::Session(Context& c) : ws(c.ui, c.texts, c.settings), c_(c) {
+  ws.knownIdLocations = c.settings.get(settings::kKnownIDLocations);
+  if (ws.knownIdLocations.empty()) ws.knownIdLocations = settings::kDefaultKnownIDLocations;
+  const std::string clean = c.settings.get(settings::kCleanNames);
+  if (clean == "1") ws.cleanNames = true;
+  ws.FillMaxBoxes();
+}
+
+Session::~Session() { c_.settings.set(settings::kKnownIDLocations, ws.knownIdLocations); }
+
+bool LoadImage(Session& s, Context& c, const std::string& path) {
+  c.ui.queueFile(path);
+  return LoadDataFile(s.ws, path);
+}
+
+bool WriteImage(Session& s, const std::string& path) {
+  std::string error;
+  if (WriteFileReplacing(path, s.ws.data.bytes(), error)) {
+    s.ws.dataChanged = false;
+    return true;
+  }
+  s.ws.ui.message(s.ws.T(22) + " " + path + " !\r\n" + error, Icon::Critical);
+  return false;
+}
+
+}  // namespace tolvarin::cli

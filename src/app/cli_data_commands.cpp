@@ -1,0 +1,128 @@
+// info, save-block, load-block, clear-block.
+#include <cstdio>
+
+#include "app/cli.h"
+#include "core/data_files.h"
+
+namespace tolvarin::cli {
+namespace {
+
+bool ParseScope(const std::string& text, BlockScope& scope) {
+  if (text == "data") scope = BlockScope::DataOnly;
+  else if (text == "block") scope = BlockScope::FullBlock;
+  else if (text == "area") scope = BlockScope::WholeArea;
+  else return false;
+  return true;
+}
+
+int Info(const Command& self, Context& c, const std::vector<std::string>& argv) {
+  Args a(argv, {}, {});
+  if (a.help()) return std::printf("%s", self.usage.c_str()), kOk;
+  if (!a.ok()) return UsageError(self, a.error());
+  if (a.positional().size() != 1) return UsageError(self, "expects one IMAGE");
+  Session s(c);
+  if (!LoadImage(s, c, a.positional()[0])) return kFailed;
+  std::printf("%s\n%s\n", s.ws.sizeField.c_str(), s.ws.fileTypeDisplay.c_str());
+  for (const auto& line : s.ws.blockList) std::printf("%s\n", line.c_str());
+  return kOk;
+}
+
+// Shared by the three block commands: IMAGE K --scope S [FILE].
+struct BlockArgs {
+  std::string image;
+  int block = -1;
+  BlockScope scope = BlockScope::DataOnly;
+  std::string file;
+};
+
+int ParseBlockArgs(const Command& self, const Args& a, bool wantsFile, BlockArgs& out) {
+  if (!a.ok()) return UsageError(self, a.error());
+  const size_t want = wantsFile ? 3 : 2;
+  if (a.positional().size() != want) return UsageError(self, "wrong number of arguments");
+  out.image = a.positional()[0];
+  const std::string& k = a.positional()[1];
+  if (k.size() != 1 || k[0] < '0' || k[0] > '7') return UsageError(self, "K must be 0 to 7");
+  out.block = k[0] - '0';
+  if (!ParseScope(a.value("--scope", "data"), out.scope))
+    return UsageError(self, "--scope must be data, block or area");
+  if (wantsFile) out.file = a.positional()[2];
+  return kOk;
+}
+
+// The block must be listed, as on the main window where only listed blocks can be selected.
+bool BlockListed(Session& s, int k) {
+  if (k < static_cast<int>(s.ws.blockList.size())) return true;
+  Fail(kFailed, "block " + std::to_string(k) + " is not in the image");
+  return false;
+}
+
+int SaveBlockCmd(const Command& self, Context& c, const std::vector<std::string>& argv) {
+  Args a(argv, {"--scope"}, {});
+  if (a.help()) return std::printf("%s", self.usage.c_str()), kOk;
+  BlockArgs b;
+  if (int st = ParseBlockArgs(self, a, true, b)) return st;
+  Session s(c);
+  if (!LoadImage(s, c, b.image) || !BlockListed(s, b.block)) return kFailed;
+  c.ui.queueFile(b.file);
+  return SaveBlock(s.ws, b.block, b.scope) ? kOk : kFailed;
+}
+
+int LoadBlockCmd(const Command& self, Context& c, const std::vector<std::string>& argv) {
+  Args a(argv, {"--scope"}, {});
+  if (a.help()) return std::printf("%s", self.usage.c_str()), kOk;
+  BlockArgs b;
+  if (int st = ParseBlockArgs(self, a, true, b)) return st;
+  Session s(c);
+  if (!LoadImage(s, c, b.image) || !BlockListed(s, b.block)) return kFailed;
+  c.ui.queueFile(b.file);
+  if (!LoadBlock(s.ws, b.block, b.scope)) return kFailed;
+  return WriteImage(s, b.image) ? kOk : kFailed;
+}
+
+int ClearBlockCmd(const Command& self, Context& c, const std::vector<std::string>& argv) {
+  Args a(argv, {"--scope", "--fill"}, {});
+  if (a.help()) return std::printf("%s", self.usage.c_str()), kOk;
+  BlockArgs b;
+  if (int st = ParseBlockArgs(self, a, false, b)) return st;
+  const std::string fill = a.value("--fill");
+  if (fill != "00" && fill != "FF" && fill != "ff") return UsageError(self, "--fill must be 00 or FF");
+  Session s(c);
+  if (!LoadImage(s, c, b.image) || !BlockListed(s, b.block)) return kFailed;
+  if (!ClearBlock(s.ws, b.block, b.scope, fill == "00" ? 0x00 : 0xFF)) return kFailed;
+  return WriteImage(s, b.image) ? kOk : kFailed;
+}
+
+}  // namespace
+
+std::vector<Command> DataFileCommands() {
+  std::vector<Command> v;
+  v.push_back({"info", "show the size, receiver type and block list of an image",
+               "Usage: tolvarin-cli info IMAGE\n"
+               "Prints the size field, the file type and the block list lines, one per line.\n",
+               {}});
+  v.push_back({"save-block", "save one block (or its data, or the whole area) to a file",
+               "Usage: tolvarin-cli save-block IMAGE K [--scope data|block|area] OUT\n"
+               "Writes the bytes of block K (0 to 7) to OUT:\n"
+               "  data   the block's data only (default)\n"
+               "  block  the whole 64 KB block\n"
+               "  area   the first 512 KB of the image\n"
+               "An existing OUT is replaced only with --yes.\n",
+               {}});
+  v.push_back({"load-block", "load a file into one block and save the image",
+               "Usage: tolvarin-cli load-block IMAGE K [--scope data|block|area] IN\n"
+               "Loads IN into block K of IMAGE and writes IMAGE back. A file longer than the\n"
+               "scope is cut to its first bytes only with --yes.\n",
+               {}});
+  v.push_back({"clear-block", "fill one block with 00 or FF and save the image",
+               "Usage: tolvarin-cli clear-block IMAGE K [--scope data|block|area] --fill 00|FF\n"
+               "Fills the bytes of block K and writes IMAGE back. With --scope data the block's\n"
+               "header length is set to 0 only with --yes.\n",
+               {}});
+  v[0].run = [c = v[0]](Context& ctx, const std::vector<std::string>& a) { return Info(c, ctx, a); };
+  v[1].run = [c = v[1]](Context& ctx, const std::vector<std::string>& a) { return SaveBlockCmd(c, ctx, a); };
+  v[2].run = [c = v[2]](Context& ctx, const std::vector<std::string>& a) { return LoadBlockCmd(c, ctx, a); };
+  v[3].run = [c = v[3]](Context& ctx, const std::vector<std::string>& a) { return ClearBlockCmd(c, ctx, a); };
+  return v;
+}
+
+}  // namespace tolvarin::cli

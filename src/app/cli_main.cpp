@@ -1,0 +1,62 @@
+// tolvarin-cli: the data file, list and receiver operations without a window.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/cli.h"
+#include "config/qt_settings_store.h"
+
+using namespace tolvarin;
+
+static std::vector<cli::Command> AllCommands() {
+  std::vector<cli::Command> all = cli::DataFileCommands();
+  for (auto& c : cli::ListCommands()) all.push_back(std::move(c));
+  for (auto& c : cli::ReceiverCommands()) all.push_back(std::move(c));
+  return all;
+}
+
+static void PrintUsage(std::FILE* out, const std::vector<cli::Command>& commands) {
+  std::fprintf(out,
+               "Usage: tolvarin-cli [--yes] COMMAND [ARGS]\n"
+               "       tolvarin-cli --version | --help | COMMAND --help\n\n"
+               "  --yes   answer Yes to the questions an operation asks; without it the safe\n"
+               "          answer (No) is taken and said on stderr\n\nCommands:\n");
+  for (const auto& c : commands) std::fprintf(out, "  %-16s %s\n", c.name.c_str(), c.summary.c_str());
+}
+
+int main(int argc, char** argv) {
+  const std::vector<cli::Command> commands = AllCommands();
+  bool yes = false;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--yes" || a == "-y") yes = true;
+    else if (a == "--version") return std::printf("tolvarin-cli %s\n", TOLVARIN_VERSION), 0;
+    else if (a == "--help" || a == "-h") return PrintUsage(stdout, commands), 0;
+    else break;
+  }
+  if (i >= argc) {
+    PrintUsage(stderr, commands);
+    return cli::kUsage;
+  }
+  const std::string name = argv[i++];
+  std::vector<std::string> rest;
+  for (; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--yes") == 0 || std::strcmp(argv[i], "-y") == 0) yes = true;
+    else rest.emplace_back(argv[i]);
+  }
+  for (const auto& c : commands) {
+    if (c.name != name) continue;
+    ConsoleUi ui(yes);
+    MessageTable texts = MessageTable::English();
+    QtSettingsStore store;
+    cli::Context ctx{ui, texts, store, yes};
+    const int status = c.run(ctx, rest);
+    if (status == cli::kOk && ui.failed()) return cli::kFailed;
+    return status;
+  }
+  std::fprintf(stderr, "tolvarin-cli: unknown command '%s'\n", name.c_str());
+  PrintUsage(stderr, commands);
+  return cli::kUsage;
+}

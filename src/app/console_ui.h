@@ -1,0 +1,48 @@
+// The user interface of the command-line front end: questions are answered by --yes, or else
+// take the safe answer; everything shown goes to stderr.
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <string>
+
+#include "core/user_interface.h"
+
+namespace tolvarin {
+
+class ConsoleUi : public UserInterface {
+ public:
+  explicit ConsoleUi(bool assumeYes, std::FILE* err = stderr) : assumeYes_(assumeYes), err_(err) {}
+
+  // Files the command line named, handed out to the choosers in order.
+  void queueFile(const std::string& path) { files_.push_back(path); }
+  void queueFill(FillChoice f) { fills_.push_back(f); }
+
+  // A critical or warning message was shown.
+  bool failed() const { return failed_; }
+  // A question was answered with its safe default because --yes was not given.
+  bool refused() const { return refused_; }
+
+  void message(const std::string& text, Icon icon, const std::string& title = {}) override;
+  Answer ask(const std::string& text, Buttons buttons, Icon icon, Answer byDefault,
+             const std::string& title = {}) override;
+  FileChoice chooseFile(FileDialog kind, const std::string& title, const std::string& proposed,
+                        const std::vector<FileFilter>& filters, int firstFilter) override;
+  FillChoice askFill(const std::string& question) override;
+  void setBusy(bool) override {}
+  void showStatus(const std::string&, const std::string&) override {}
+  void letPendingEventsThrough() override {}
+
+  // CR LF inside a message becomes a line break on the terminal.
+  static std::string ForTerminal(const std::string& text);
+
+ private:
+  bool assumeYes_;
+  std::FILE* err_;
+  std::deque<std::string> files_;
+  std::deque<FillChoice> fills_;
+  bool failed_ = false;
+  bool refused_ = false;
+};
+
+}  // namespace tolvarin

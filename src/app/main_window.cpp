@@ -1,0 +1,90 @@
+#include "app/main_window.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "core/block_table.h"
+#include "core/data_files.h"
+
+namespace tolvarin {
+namespace {
+QString Text(const std::string& s) {
+  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+// "&Load Bin" style texts keep their accelerator; labels like "File :" are used as they are.
+}  // namespace
+
+std::string FileFieldText(const std::string& name) {
+  const size_t sep = name.find_last_of("/\\");
+  std::string part = sep == std::string::npos ? std::string() : name.substr(sep + 1);
+  if (part.size() >= 51) part = part.substr(0, 3) + "..." + part.substr(part.size() - 44);
+  return part;
+}
+
+MainWindow::MainWindow(Workspace& ws, QWidget* parent) : QMainWindow(parent), ws_(ws) {
+  setWindowTitle(QStringLiteral("Tolvarin v" TOLVARIN_VERSION));
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+
+  auto* files = new QGroupBox(Text(ws.T(121)), central);  // File Management
+  auto* form = new QFormLayout;
+  file_ = new QLabel(files);
+  size_ = new QLabel(files);
+  status_ = new QLabel(QStringLiteral("-"), files);
+  type_ = new QLabel(files);
+  form->addRow(Text(ws.T(126)), file_);
+  form->addRow(Text(ws.T(6)), size_);
+  form->addRow(Text(ws.T(261)), status_);
+  form->addRow(Text(ws.T(262)), type_);
+  load_ = new QPushButton(Text(ws.T(124)), files);
+  load_->setToolTip(Text(ws.T(125)));
+  auto* filesLayout = new QVBoxLayout(files);
+  filesLayout->addLayout(form);
+  filesLayout->addWidget(load_, 0, Qt::AlignLeft);
+  layout->addWidget(files);
+
+  list_ = new QListWidget(central);
+  list_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  list_->setMinimumHeight(170);
+  layout->addWidget(list_, 1);
+  setCentralWidget(central);
+  statusBar()->showMessage(QStringLiteral("..."));
+  resize(520, 420);
+
+  connect(load_, &QPushButton::clicked, this, &MainWindow::loadBin);
+  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) { ws_.selectedBlock = row; });
+}
+
+void MainWindow::loadBin() {
+  LoadDataFile(ws_, ws_.currentFileName.empty() ? kDefaultDataFileName : ws_.currentFileName);
+  refresh();
+  showStatus({}, {});
+}
+
+void MainWindow::refresh() {
+  list_->clear();
+  for (const auto& line : ws_.blockList) list_->addItem(Text(line));
+  if (ws_.selectedBlock >= 0) list_->setCurrentRow(ws_.selectedBlock);
+  size_->setText(Text(ws_.sizeField));
+  type_->setText(Text(ws_.fileTypeDisplay));
+}
+
+void MainWindow::showStatus(const std::string& action, const std::string& detail) {
+  std::string text = action;
+  if (!detail.empty()) text = action + " " + detail + "...";
+  if (text.empty()) text = ws_.currentFileName;
+  if (text.empty()) text = "...";
+  statusBar()->showMessage(Text(text));
+  file_->setText(Text(FileFieldText(ws_.currentFileName)));
+  status_->setText(!ws_.currentFileName.empty() && ws_.dataChanged ? Text(ws_.T(18))
+                                                                     : QStringLiteral("-"));
+}
+
+}  // namespace tolvarin

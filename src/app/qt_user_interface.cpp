@@ -1,0 +1,150 @@
+#include "app/qt_user_interface.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QStyle>
+
+namespace tolvarin {
+namespace {
+
+QString Text(const std::string& s) {
+  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString Title(const std::string& title) { return title.empty() ? QStringLiteral("Tolvarin") : Text(title); }
+
+QMessageBox::Icon BoxIcon(Icon icon) {
+  switch (icon) {
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::Exclamation: return QMessageBox::Warning;
+    case Icon::Critical: return QMessageBox::Critical;
+    case Icon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QString FilterText(const std::vector<FileFilter>& filters) {
+  QStringList parts;
+  for (const auto& f : filters) parts << Text(f.name) + " (" + Text(f.pattern) + ")";
+  return parts.join(";;");
+}
+
+}  // namespace
+
+void QtUserInterface::message(const std::string& text, Icon icon, const std::string& title) {
+  QMessageBox box(BoxIcon(icon), Title(title), Text(text), QMessageBox::Ok, owner_);
+  box.exec();
+}
+
+Answer QtUserInterface::ask(const std::string& text, Buttons buttons, Icon icon, Answer byDefault,
+                            const std::string& title) {
+  QMessageBox box(BoxIcon(icon), Title(title), Text(text), QMessageBox::NoButton, owner_);
+  auto add = [&](QMessageBox::StandardButton b, Answer a) {
+    box.addButton(b);
+    if (a == byDefault) box.setDefaultButton(b);
+  };
+  switch (buttons) {
+    case Buttons::Ok: add(QMessageBox::Ok, Answer::Ok); break;
+    case Buttons::YesNo:
+      add(QMessageBox::Yes, Answer::Yes);
+      add(QMessageBox::No, Answer::No);
+      break;
+    case Buttons::AbortRetryIgnore:
+      add(QMessageBox::Abort, Answer::Abort);
+      add(QMessageBox::Retry, Answer::Retry);
+      add(QMessageBox::Ignore, Answer::Ignore);
+      break;
+  }
+  switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::Abort: return Answer::Abort;
+    case QMessageBox::Retry: return Answer::Retry;
+    case QMessageBox::Ignore: return Answer::Ignore;
+    case QMessageBox::Ok: return Answer::Ok;
+    default: break;
+  }
+  // Closed with the window's close button: the safe answer.
+  return buttons == Buttons::YesNo ? Answer::No
+         : buttons == Buttons::AbortRetryIgnore ? Answer::Abort
+                                                : Answer::Ok;
+}
+
+FileChoice QtUserInterface::chooseFile(FileDialog kind, const std::string& title,
+                                       const std::string& proposed,
+                                       const std::vector<FileFilter>& filters, int firstFilter) {
+  if (!preset_.empty()) {
+    FileChoice c = FileChoice::Chosen(preset_);
+    preset_.clear();
+    return c;
+  }
+  const QString filterText = FilterText(filters);
+  QString selected;
+  if (firstFilter >= 0 && firstFilter < static_cast<int>(filters.size()))
+    selected = Text(filters[firstFilter].name) + " (" + Text(filters[firstFilter].pattern) + ")";
+  // The overwrite question is the operation's own, so the chooser does not ask it too.
+  const QString path =
+      kind == FileDialog::Open
+          ? QFileDialog::getOpenFileName(owner_, Text(title), Text(proposed), filterText, &selected)
+          : QFileDialog::getSaveFileName(owner_, Text(title), Text(proposed), filterText, &selected,
+                                         QFileDialog::DontConfirmOverwrite);
+  if (path.isEmpty()) return FileChoice::Cancelled();
+  int chosen = 0;
+  for (size_t i = 0; i < filters.size(); ++i)
+    if (selected.startsWith(Text(filters[i].name))) chosen = static_cast<int>(i);
+  return FileChoice::Chosen(path.toLocal8Bit().toStdString(), chosen);
+}
+
+FillChoice QtUserInterface::askFill(const std::string& question) {
+  QDialog dialog(owner_);
+  dialog.setWindowTitle(QStringLiteral("Tolvarin"));
+  auto* icon = new QLabel(&dialog);
+  icon->setPixmap(dialog.style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
+  auto* text = new QLabel(Text(question), &dialog);
+  auto* sure = new QLabel(QStringLiteral("Are you Sure ?"), &dialog);
+  auto* cancel = new QPushButton(QStringLiteral("&Cancel"), &dialog);
+  auto* ff = new QPushButton(QStringLiteral("&Fill with 'FF'"), &dialog);
+  auto* zero = new QPushButton(QStringLiteral("Fill with '&00'"), &dialog);
+  FillChoice result = FillChoice::Cancel;
+  QObject::connect(cancel, &QPushButton::clicked, &dialog, [&] { result = FillChoice::Cancel; dialog.accept(); });
+  QObject::connect(ff, &QPushButton::clicked, &dialog, [&] { result = FillChoice::FillFF; dialog.accept(); });
+  QObject::connect(zero, &QPushButton::clicked, &dialog, [&] { result = FillChoice::Fill00; dialog.accept(); });
+  auto* top = new QHBoxLayout;
+  top->addWidget(icon, 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  texts->addWidget(text);
+  texts->addWidget(sure);
+  top->addLayout(texts);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(cancel);
+  buttons->addWidget(ff);
+  buttons->addWidget(zero);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addLayout(top);
+  layout->addLayout(buttons);
+  dialog.exec();
+  return result;
+}
+
+void QtUserInterface::setBusy(bool busy) {
+  if (busy) {
+    if (busy_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else if (busy_ > 0 && --busy_ == 0) {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void QtUserInterface::showStatus(const std::string& action, const std::string& detail) {
+  if (statusSink_) statusSink_(action, detail);
+}
+
+void QtUserInterface::letPendingEventsThrough() { QCoreApplication::processEvents(); }
+
+}  // namespace tolvarin

@@ -1,0 +1,41 @@
+// The user interface seam on Qt: message boxes, file choosers, busy cursor and status bar.
+#pragma once
+
+#include <functional>
+
+#include "core/user_interface.h"
+
+class QWidget;
+
+namespace tolvarin {
+
+class QtUserInterface : public UserInterface {
+ public:
+  explicit QtUserInterface(QWidget* owner = nullptr) : owner_(owner) {}
+  void setOwner(QWidget* owner) { owner_ = owner; }
+  // Where status texts go (the main window's status bar).
+  void setStatusSink(std::function<void(const std::string&, const std::string&)> sink) {
+    statusSink_ = std::move(sink);
+  }
+
+  // The next file chooser returns this path without showing (a file named at start-up).
+  void presetNextFile(std::string path) { preset_ = std::move(path); }
+
+  void message(const std::string& text, Icon icon, const std::string& title = {}) override;
+  Answer ask(const std::string& text, Buttons buttons, Icon icon, Answer byDefault,
+             const std::string& title = {}) override;
+  FileChoice chooseFile(FileDialog kind, const std::string& title, const std::string& proposed,
+                        const std::vector<FileFilter>& filters, int firstFilter) override;
+  FillChoice askFill(const std::string& question) override;
+  void setBusy(bool busy) override;
+  void showStatus(const std::string& action, const std::string& detail) override;
+  void letPendingEventsThrough() override;
+
+ private:
+  QWidget* owner_;
+  std::function<void(const std::string&, const std::string&)> statusSink_;
+  int busy_ = 0;
+  std::string preset_;
+};
+
+}  // namespace tolvarin

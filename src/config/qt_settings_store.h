@@ -1,0 +1,28 @@
+// Settings in a per-user INI file through QSettings (organisation "Ostmere", application
+// "Tolvarin"): ~/.config/Ostmere/Tolvarin.ini on Linux.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "config/settings_store.h"
+
+class QSettings;
+
+namespace tolvarin {
+
+class QtSettingsStore : public SettingsStore {
+ public:
+  QtSettingsStore();                                  // the user's file
+  explicit QtSettingsStore(const std::string& path);  // a given INI file (tests)
+  ~QtSettingsStore() override;
+
+  std::string get(const std::string& name) override;
+  void set(const std::string& name, const std::string& value) override;
+  std::string fileName() const;
+
+ private:
+  std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace tolvarin

@@ -1,0 +1,78 @@
+#include "core/firmware_id.h"
+
+#include <cstring>
+
+#include "core/block_table.h"
+#include "core/text_format.h"
+
+namespace tolvarin {
+
+std::string ExtractFirmwareId(const std::string& bytes, size_t maxLength, bool* found,
+                              long long* position) {
+  const size_t p = bytes.find(kIdMarker);
+  if (found) *found = p != std::string::npos;
+  if (p == std::string::npos) return {};
+  if (position) *position = static_cast<long long>(p) + 1;
+  const size_t from = p + std::strlen(kIdMarker);
+  std::string s = bytes.substr(from, maxLength);
+  const size_t nul = s.find('\0');
+  // A marker directly followed by NUL carries no ID: the raw bytes after it would be noise.
+  if (nul != std::string::npos) s.resize(nul);
+  return s;
+}
+
+std::vector<std::string> SplitList(const std::string& list) {
+  std::vector<std::string> out;
+  size_t begin = 0;
+  while (true) {
+    const size_t comma = list.find(',', begin);
+    out.push_back(list.substr(begin, comma == std::string::npos ? std::string::npos
+                                                                : comma - begin));
+    if (comma == std::string::npos) break;
+    begin = comma + 1;
+  }
+  return out;
+}
+
+std::string PromoteKnownLocation(const std::vector<std::string>& list, size_t index) {
+  if (index >= list.size()) {
+    std::string joined;
+    for (size_t i = 0; i < list.size(); ++i) joined += (i ? "," : "") + list[i];
+    return joined;
+  }
+  std::string out = list[index];
+  for (size_t i = 0; i < list.size(); ++i)
+    if (i != index) out += "," + list[i];
+  return out;
+}
+
+std::string GetFirmwareID(Workspace& ws) {
+  bool found = false;
+  long long p = 0;
+  std::string id = ExtractFirmwareId(ws.data.bytes(), 30, &found, &p);
+  if (!found) return {};
+  if (!ws.knownIdLocations.empty()) {
+    const std::vector<std::string> list = SplitList(ws.knownIdLocations);
+    for (size_t i = 0; i < list.size(); ++i) {
+      const std::string item = Trim(list[i]);
+      if (!item.empty() && LeadingNumber(item) == p) {
+        ws.knownIdLocations = PromoteKnownLocation(list, i);
+        return id;
+      }
+    }
+    ws.knownIdLocations = std::to_string(p) + "," + ws.knownIdLocations;
+  } else {
+    ws.knownIdLocations = std::to_string(p);
+  }
+  return id;
+}
+
+void ShowReceiverFamily(Workspace& ws) {
+  ws.fileTypeDisplay = FamilyDisplayName(ws.family);
+  if (ws.family == ReceiverFamily::Philips) {
+    const std::string id = GetFirmwareID(ws);
+    if (!id.empty()) ws.fileTypeDisplay += " " + id;
+  }
+}
+
+}  // namespace tolvarin

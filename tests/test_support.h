@@ -1,0 +1,67 @@
+// Shared test helpers: temporary folders, file access, and a workspace wired to a scripted
+// user interface.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "config/message_table.h"
+#include "config/settings_store.h"
+#include "core/scripted_ui.h"
+#include "core/workspace.h"
+
+namespace tolvarin::testing {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tolvarin-test-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// A workspace with English texts, in-memory settings and a scripted user interface.
+struct TestWorkspace {
+  ScriptedUi ui;
+  MessageTable texts = MessageTable::English();
+  MemorySettingsStore settings;
+  Workspace ws{ui, texts, settings};
+  TestWorkspace() { ws.FillMaxBoxes(); }
+};
+
+// Where the build put the programs (set by CTest); empty when run by hand from the build dir.
+inline std::string BuildDir() {
+  const char* d = std::getenv("TOLVARIN_BUILD_DIR");
+  return d ? d : ".";
+}
+
+}  // namespace tolvarin::testing
