@@ -2,12 +2,13 @@
 // user interface.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "config/message_table.h"
 #include "config/settings_store.h"

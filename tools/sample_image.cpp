@@ -21,8 +21,12 @@ class Random {
   uint32_t state_;
 };
 
-int32_t BlockSizeFor(ReceiverFamily f) { return f == ReceiverFamily::PhilipsDsi ? 16384 : 65536; }
-int64_t StrideFor(ReceiverFamily f) { return f == ReceiverFamily::Strong ? 65544 : BlockSizeFor(f); }
+int32_t BlockSizeFor(ReceiverFamily f) {
+  return f == ReceiverFamily::PhilipsDsi ? 16384 : 65536;
+}
+int64_t StrideFor(ReceiverFamily f) {
+  return f == ReceiverFamily::Strong ? 65544 : BlockSizeFor(f);
+}
 int64_t BodyFor(ReceiverFamily f, int k) {
   return f == ReceiverFamily::Strong ? k * 65544 + 8 : int64_t{k} * BlockSizeFor(f);
 }
@@ -53,8 +57,8 @@ void Put32(std::string& image, int64_t at, uint32_t v, bool bigEndian) {
   Put(image, at, b);
 }
 
-const char* kNames[] = {"NEWS ONE", "Sport 1",  "KINDER TV", "Film+",   "Musica",  "Doku HD",
-                        "Radio 7",  "Weather",  "Shop 24",   "Arte Est", "Nord 3", "Cine, Club"};
+const char* kNames[] = {"NEWS ONE", "Sport 1", "KINDER TV", "Film+",    "Musica", "Doku HD",
+                        "Radio 7",  "Weather", "Shop 24",   "Arte Est", "Nord 3", "Cine, Club"};
 
 std::string CodeBytes(Random& r, size_t n) {
   std::string s(n, '\0');
@@ -113,10 +117,13 @@ void PutDataBlock(std::string& image, ReceiverFamily family, int k, const std::s
   Put(image, body + 0x44, data);
   const int64_t end = body - (family == ReceiverFamily::Strong ? 8 : 0) + StrideFor(family);
   const int64_t after = body + 0x44 + static_cast<int64_t>(data.size());
-  if (after < end) Put(image, after, std::string(static_cast<size_t>(std::min<int64_t>(32, end - after)), '\0'));
+  if (after < end)
+    Put(image, after, std::string(static_cast<size_t>(std::min<int64_t>(32, end - after)), '\0'));
 }
 
-int64_t DefaultIdOffset(bool firmware) { return firmware ? 1540476 : 3 * 65536 + 0x400; }
+int64_t DefaultIdOffset(bool firmware) {
+  return firmware ? 1540476 : 3 * 65536 + 0x400;
+}
 
 std::string MakeSampleImage(const SampleOptions& o) {
   Random r(o.seed);
@@ -129,7 +136,8 @@ std::string MakeSampleImage(const SampleOptions& o) {
   // Header bytes before the marker of every block: zero, with the family's tell-tale bytes.
   for (int k = 0; k < 8; ++k) Put(image, BodyFor(f, k), std::string(0x20, '\0'));
   if (f == ReceiverFamily::Strong)
-    for (int k = 0; k < 8; ++k) Put(image, k * 65544, std::string("\xBA\xFE\x00\x01\x00\x00\x00\x00", 8));
+    for (int k = 0; k < 8; ++k)
+      Put(image, k * 65544, std::string("\xBA\xFE\x00\x01\x00\x00\x00\x00", 8));
 
   // Transponders the channels refer to.
   std::string tpt;
@@ -146,11 +154,10 @@ std::string MakeSampleImage(const SampleOptions& o) {
     }
     if (r.Below(2)) flags |= 0x02;
     if (r.Below(4) == 0) flags |= 0x08;
-    tpt += TransponderRecordBytes(ifFreq, static_cast<uint16_t>(1 + r.Below(9000)),
-                                  static_cast<uint16_t>(1 + r.Below(200)),
-                                  static_cast<uint8_t>(r.Below(256)),
-                                  static_cast<uint8_t>(0x10 + r.Below(0x20)),
-                                  static_cast<uint8_t>(r.Below(6)), flags);
+    tpt += TransponderRecordBytes(
+        ifFreq, static_cast<uint16_t>(1 + r.Below(9000)), static_cast<uint16_t>(1 + r.Below(200)),
+        static_cast<uint8_t>(r.Below(256)), static_cast<uint8_t>(0x10 + r.Below(0x20)),
+        static_cast<uint8_t>(r.Below(6)), flags);
   }
 
   std::string tcs;
@@ -171,7 +178,8 @@ std::string MakeSampleImage(const SampleOptions& o) {
   // Block order: TCS, TPT, settings, code, TSR, then erased blocks. A Philips DSI image must
   // not start with a "T" marker, or it would be taken for Asscom.
   int k = 0;
-  if (f == ReceiverFamily::PhilipsDsi) PutDataBlock(image, f, k++, "SAVE", std::string(512, '\x11'));
+  if (f == ReceiverFamily::PhilipsDsi)
+    PutDataBlock(image, f, k++, "SAVE", std::string(512, '\x11'));
   PutDataBlock(image, f, k++, "TCS", tcs);
   PutDataBlock(image, f, k++, "TPT", tpt);
   PutDataBlock(image, f, k++, "TSETTI", settingsData);
@@ -190,11 +198,24 @@ std::string MakeSampleImage(const SampleOptions& o) {
 
   // Family bytes at the start of the image.
   switch (f) {
-    case ReceiverFamily::Philips: image[0] = '\x01'; image[1] = '\x02'; break;
-    case ReceiverFamily::Asscom: image[0] = '\x01'; image[1] = '\x20'; break;
-    case ReceiverFamily::PhilipsDsi: image[0] = '\x01'; image[1] = '\x20'; break;
-    case ReceiverFamily::Pioneer: image[0] = '\x20'; image[1] = '\x02'; break;
-    case ReceiverFamily::Strong: break;
+    case ReceiverFamily::Philips:
+      image[0] = '\x01';
+      image[1] = '\x02';
+      break;
+    case ReceiverFamily::Asscom:
+      image[0] = '\x01';
+      image[1] = '\x20';
+      break;
+    case ReceiverFamily::PhilipsDsi:
+      image[0] = '\x01';
+      image[1] = '\x20';
+      break;
+    case ReceiverFamily::Pioneer:
+      image[0] = '\x20';
+      image[1] = '\x02';
+      break;
+    case ReceiverFamily::Strong:
+      break;
   }
 
   if (o.signature) Put(image, int64_t{codeBlock} * blockSize + 0x120, "_PGETE_BEEF");

@@ -16,7 +16,7 @@ struct SampleOptions {
   int transponders = 20;   // records in the TPT block
   bool signature = false;  // "_PGETE_BEEF" in the code block
   std::string firmwareId = "PHI-DSX6072-SAMPLE";  // empty: no "BEGINNING_ID" marker
-  int64_t idOffset = -1;   // 0-based offset of the marker; -1: a default for the size
+  int64_t idOffset = -1;  // 0-based offset of the marker; -1: a default for the size
   uint32_t seed = 1;
 };
 

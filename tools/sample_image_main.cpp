@@ -37,21 +37,34 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     if (a == "--help" || a == "-h") return Usage(stdout, 0);
-    if (a == "--firmware") o.firmware = true;
-    else if (a == "--signature") o.signature = true;
-    else if (a == "--channels") o.channels = std::atoi(value().c_str());
-    else if (a == "--transponders") o.transponders = std::atoi(value().c_str());
-    else if (a == "--id") o.firmwareId = value();
-    else if (a == "--id-offset") o.idOffset = std::atoll(value().c_str());
-    else if (a == "--seed") o.seed = static_cast<uint32_t>(std::strtoul(value().c_str(), nullptr, 10));
+    if (a == "--firmware")
+      o.firmware = true;
+    else if (a == "--signature")
+      o.signature = true;
+    else if (a == "--channels")
+      o.channels = std::atoi(value().c_str());
+    else if (a == "--transponders")
+      o.transponders = std::atoi(value().c_str());
+    else if (a == "--id")
+      o.firmwareId = value();
+    else if (a == "--id-offset")
+      o.idOffset = std::atoll(value().c_str());
+    else if (a == "--seed")
+      o.seed = static_cast<uint32_t>(std::strtoul(value().c_str(), nullptr, 10));
     else if (a == "--family") {
       const std::string f = value();
-      if (f == "philips") o.family = ReceiverFamily::Philips;
-      else if (f == "asscom") o.family = ReceiverFamily::Asscom;
-      else if (f == "pioneer") o.family = ReceiverFamily::Pioneer;
-      else if (f == "strong") o.family = ReceiverFamily::Strong;
-      else if (f == "dsi") o.family = ReceiverFamily::PhilipsDsi;
-      else return Usage(stderr, 2);
+      if (f == "philips")
+        o.family = ReceiverFamily::Philips;
+      else if (f == "asscom")
+        o.family = ReceiverFamily::Asscom;
+      else if (f == "pioneer")
+        o.family = ReceiverFamily::Pioneer;
+      else if (f == "strong")
+        o.family = ReceiverFamily::Strong;
+      else if (f == "dsi")
+        o.family = ReceiverFamily::PhilipsDsi;
+      else
+        return Usage(stderr, 2);
     } else if (!a.empty() && a[0] == '-') {
       return Usage(stderr, 2);
     } else if (out.empty()) {

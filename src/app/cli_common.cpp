@@ -66,7 +66,9 @@ Session::Session(Context& c) : ws(c.ui, c.texts, c.settings), c_(c) {
   ws.FillMaxBoxes();
 }
 
-Session::~Session() { c_.settings.set(settings::kKnownIDLocations, ws.knownIdLocations); }
+Session::~Session() {
+  c_.settings.set(settings::kKnownIDLocations, ws.knownIdLocations);
+}
 
 bool LoadImage(Session& s, Context& c, const std::string& path) {
   c.ui.queueFile(path);

@@ -8,10 +8,14 @@ namespace tolvarin::cli {
 namespace {
 
 bool ParseScope(const std::string& text, BlockScope& scope) {
-  if (text == "data") scope = BlockScope::DataOnly;
-  else if (text == "block") scope = BlockScope::FullBlock;
-  else if (text == "area") scope = BlockScope::WholeArea;
-  else return false;
+  if (text == "data")
+    scope = BlockScope::DataOnly;
+  else if (text == "block")
+    scope = BlockScope::FullBlock;
+  else if (text == "area")
+    scope = BlockScope::WholeArea;
+  else
+    return false;
   return true;
 }
 
@@ -85,7 +89,8 @@ int ClearBlockCmd(const Command& self, Context& c, const std::vector<std::string
   BlockArgs b;
   if (int st = ParseBlockArgs(self, a, false, b)) return st;
   const std::string fill = a.value("--fill");
-  if (fill != "00" && fill != "FF" && fill != "ff") return UsageError(self, "--fill must be 00 or FF");
+  if (fill != "00" && fill != "FF" && fill != "ff")
+    return UsageError(self, "--fill must be 00 or FF");
   Session s(c);
   if (!LoadImage(s, c, b.image) || !BlockListed(s, b.block)) return kFailed;
   if (!ClearBlock(s.ws, b.block, b.scope, fill == "00" ? 0x00 : 0xFF)) return kFailed;
@@ -96,11 +101,13 @@ int ClearBlockCmd(const Command& self, Context& c, const std::vector<std::string
 
 std::vector<Command> DataFileCommands() {
   std::vector<Command> v;
-  v.push_back({"info", "show the size, receiver type and block list of an image",
+  v.push_back({"info",
+               "show the size, receiver type and block list of an image",
                "Usage: tolvarin-cli info IMAGE\n"
                "Prints the size field, the file type and the block list lines, one per line.\n",
                {}});
-  v.push_back({"save-block", "save one block (or its data, or the whole area) to a file",
+  v.push_back({"save-block",
+               "save one block (or its data, or the whole area) to a file",
                "Usage: tolvarin-cli save-block IMAGE K [--scope data|block|area] OUT\n"
                "Writes the bytes of block K (0 to 7) to OUT:\n"
                "  data   the block's data only (default)\n"
@@ -108,20 +115,30 @@ std::vector<Command> DataFileCommands() {
                "  area   the first 512 KB of the image\n"
                "An existing OUT is replaced only with --yes.\n",
                {}});
-  v.push_back({"load-block", "load a file into one block and save the image",
+  v.push_back({"load-block",
+               "load a file into one block and save the image",
                "Usage: tolvarin-cli load-block IMAGE K [--scope data|block|area] IN\n"
                "Loads IN into block K of IMAGE and writes IMAGE back. A file longer than the\n"
                "scope is cut to its first bytes only with --yes.\n",
                {}});
-  v.push_back({"clear-block", "fill one block with 00 or FF and save the image",
+  v.push_back({"clear-block",
+               "fill one block with 00 or FF and save the image",
                "Usage: tolvarin-cli clear-block IMAGE K [--scope data|block|area] --fill 00|FF\n"
                "Fills the bytes of block K and writes IMAGE back. With --scope data the block's\n"
                "header length is set to 0 only with --yes.\n",
                {}});
-  v[0].run = [c = v[0]](Context& ctx, const std::vector<std::string>& a) { return Info(c, ctx, a); };
-  v[1].run = [c = v[1]](Context& ctx, const std::vector<std::string>& a) { return SaveBlockCmd(c, ctx, a); };
-  v[2].run = [c = v[2]](Context& ctx, const std::vector<std::string>& a) { return LoadBlockCmd(c, ctx, a); };
-  v[3].run = [c = v[3]](Context& ctx, const std::vector<std::string>& a) { return ClearBlockCmd(c, ctx, a); };
+  v[0].run = [c = v[0]](Context& ctx, const std::vector<std::string>& a) {
+    return Info(c, ctx, a);
+  };
+  v[1].run = [c = v[1]](Context& ctx, const std::vector<std::string>& a) {
+    return SaveBlockCmd(c, ctx, a);
+  };
+  v[2].run = [c = v[2]](Context& ctx, const std::vector<std::string>& a) {
+    return LoadBlockCmd(c, ctx, a);
+  };
+  v[3].run = [c = v[3]](Context& ctx, const std::vector<std::string>& a) {
+    return ClearBlockCmd(c, ctx, a);
+  };
   return v;
 }
 

@@ -22,7 +22,8 @@ static void PrintUsage(std::FILE* out, const std::vector<cli::Command>& commands
                "       tolvarin-cli --version | --help | COMMAND --help\n\n"
                "  --yes   answer Yes to the questions an operation asks; without it the safe\n"
                "          answer (No) is taken and said on stderr\n\nCommands:\n");
-  for (const auto& c : commands) std::fprintf(out, "  %-16s %s\n", c.name.c_str(), c.summary.c_str());
+  for (const auto& c : commands)
+    std::fprintf(out, "  %-16s %s\n", c.name.c_str(), c.summary.c_str());
 }
 
 int main(int argc, char** argv) {
@@ -31,10 +32,14 @@ int main(int argc, char** argv) {
   int i = 1;
   for (; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--yes" || a == "-y") yes = true;
-    else if (a == "--version") return std::printf("tolvarin-cli %s\n", TOLVARIN_VERSION), 0;
-    else if (a == "--help" || a == "-h") return PrintUsage(stdout, commands), 0;
-    else break;
+    if (a == "--yes" || a == "-y")
+      yes = true;
+    else if (a == "--version")
+      return std::printf("tolvarin-cli %s\n", TOLVARIN_VERSION), 0;
+    else if (a == "--help" || a == "-h")
+      return PrintUsage(stdout, commands), 0;
+    else
+      break;
   }
   if (i >= argc) {
     PrintUsage(stderr, commands);
@@ -43,8 +48,10 @@ int main(int argc, char** argv) {
   const std::string name = argv[i++];
   std::vector<std::string> rest;
   for (; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--yes") == 0 || std::strcmp(argv[i], "-y") == 0) yes = true;
-    else rest.emplace_back(argv[i]);
+    if (std::strcmp(argv[i], "--yes") == 0 || std::strcmp(argv[i], "-y") == 0)
+      yes = true;
+    else
+      rest.emplace_back(argv[i]);
   }
   for (const auto& c : commands) {
     if (c.name != name) continue;

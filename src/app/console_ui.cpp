@@ -21,7 +21,8 @@ Answer ConsoleUi::ask(const std::string& text, Buttons buttons, Icon, Answer, co
   Answer a = Answer::Ok;
   const char* said = "OK";
   switch (buttons) {
-    case Buttons::Ok: break;
+    case Buttons::Ok:
+      break;
     case Buttons::YesNo:
       a = assumeYes_ ? Answer::Yes : Answer::No;
       said = assumeYes_ ? "Yes (--yes)" : "No (give --yes to answer Yes)";

@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
   tolvarin::QtSettingsStore store;
   tolvarin::Workspace ws(ui, texts, store);
   ws.knownIdLocations = store.get(tolvarin::settings::kKnownIDLocations);
-  if (ws.knownIdLocations.empty()) ws.knownIdLocations = tolvarin::settings::kDefaultKnownIDLocations;
+  if (ws.knownIdLocations.empty())
+    ws.knownIdLocations = tolvarin::settings::kDefaultKnownIDLocations;
   ws.FillMaxBoxes();
 
   tolvarin::MainWindow window(ws);

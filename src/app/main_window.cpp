@@ -59,7 +59,8 @@ MainWindow::MainWindow(Workspace& ws, QWidget* parent) : QMainWindow(parent), ws
   resize(520, 420);
 
   connect(load_, &QPushButton::clicked, this, &MainWindow::loadBin);
-  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) { ws_.selectedBlock = row; });
+  connect(list_, &QListWidget::currentRowChanged, this,
+          [this](int row) { ws_.selectedBlock = row; });
 }
 
 void MainWindow::loadBin() {
@@ -84,7 +85,7 @@ void MainWindow::showStatus(const std::string& action, const std::string& detail
   statusBar()->showMessage(Text(text));
   file_->setText(Text(FileFieldText(ws_.currentFileName)));
   status_->setText(!ws_.currentFileName.empty() && ws_.dataChanged ? Text(ws_.T(18))
-                                                                     : QStringLiteral("-"));
+                                                                   : QStringLiteral("-"));
 }
 
 }  // namespace tolvarin

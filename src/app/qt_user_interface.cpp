@@ -1,14 +1,14 @@
 #include "app/qt_user_interface.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QDialog>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QStyle>
+#include <QVBoxLayout>
 
 namespace tolvarin {
 namespace {
@@ -17,15 +17,22 @@ QString Text(const std::string& s) {
   return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-QString Title(const std::string& title) { return title.empty() ? QStringLiteral("Tolvarin") : Text(title); }
+QString Title(const std::string& title) {
+  return title.empty() ? QStringLiteral("Tolvarin") : Text(title);
+}
 
 QMessageBox::Icon BoxIcon(Icon icon) {
   switch (icon) {
-    case Icon::Information: return QMessageBox::Information;
-    case Icon::Question: return QMessageBox::Question;
-    case Icon::Exclamation: return QMessageBox::Warning;
-    case Icon::Critical: return QMessageBox::Critical;
-    case Icon::None: break;
+    case Icon::Information:
+      return QMessageBox::Information;
+    case Icon::Question:
+      return QMessageBox::Question;
+    case Icon::Exclamation:
+      return QMessageBox::Warning;
+    case Icon::Critical:
+      return QMessageBox::Critical;
+    case Icon::None:
+      break;
   }
   return QMessageBox::NoIcon;
 }
@@ -51,7 +58,9 @@ Answer QtUserInterface::ask(const std::string& text, Buttons buttons, Icon icon,
     if (a == byDefault) box.setDefaultButton(b);
   };
   switch (buttons) {
-    case Buttons::Ok: add(QMessageBox::Ok, Answer::Ok); break;
+    case Buttons::Ok:
+      add(QMessageBox::Ok, Answer::Ok);
+      break;
     case Buttons::YesNo:
       add(QMessageBox::Yes, Answer::Yes);
       add(QMessageBox::No, Answer::No);
@@ -63,16 +72,23 @@ Answer QtUserInterface::ask(const std::string& text, Buttons buttons, Icon icon,
       break;
   }
   switch (box.exec()) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    case QMessageBox::Abort: return Answer::Abort;
-    case QMessageBox::Retry: return Answer::Retry;
-    case QMessageBox::Ignore: return Answer::Ignore;
-    case QMessageBox::Ok: return Answer::Ok;
-    default: break;
+    case QMessageBox::Yes:
+      return Answer::Yes;
+    case QMessageBox::No:
+      return Answer::No;
+    case QMessageBox::Abort:
+      return Answer::Abort;
+    case QMessageBox::Retry:
+      return Answer::Retry;
+    case QMessageBox::Ignore:
+      return Answer::Ignore;
+    case QMessageBox::Ok:
+      return Answer::Ok;
+    default:
+      break;
   }
   // Closed with the window's close button: the safe answer.
-  return buttons == Buttons::YesNo ? Answer::No
+  return buttons == Buttons::YesNo              ? Answer::No
          : buttons == Buttons::AbortRetryIgnore ? Answer::Abort
                                                 : Answer::Ok;
 }
@@ -113,9 +129,18 @@ FillChoice QtUserInterface::askFill(const std::string& question) {
   auto* ff = new QPushButton(QStringLiteral("&Fill with 'FF'"), &dialog);
   auto* zero = new QPushButton(QStringLiteral("Fill with '&00'"), &dialog);
   FillChoice result = FillChoice::Cancel;
-  QObject::connect(cancel, &QPushButton::clicked, &dialog, [&] { result = FillChoice::Cancel; dialog.accept(); });
-  QObject::connect(ff, &QPushButton::clicked, &dialog, [&] { result = FillChoice::FillFF; dialog.accept(); });
-  QObject::connect(zero, &QPushButton::clicked, &dialog, [&] { result = FillChoice::Fill00; dialog.accept(); });
+  QObject::connect(cancel, &QPushButton::clicked, &dialog, [&] {
+    result = FillChoice::Cancel;
+    dialog.accept();
+  });
+  QObject::connect(ff, &QPushButton::clicked, &dialog, [&] {
+    result = FillChoice::FillFF;
+    dialog.accept();
+  });
+  QObject::connect(zero, &QPushButton::clicked, &dialog, [&] {
+    result = FillChoice::Fill00;
+    dialog.accept();
+  });
   auto* top = new QHBoxLayout;
   top->addWidget(icon, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
@@ -145,6 +170,8 @@ void QtUserInterface::showStatus(const std::string& action, const std::string& d
   if (statusSink_) statusSink_(action, detail);
 }
 
-void QtUserInterface::letPendingEventsThrough() { QCoreApplication::processEvents(); }
+void QtUserInterface::letPendingEventsThrough() {
+  QCoreApplication::processEvents();
+}
 
 }  // namespace tolvarin

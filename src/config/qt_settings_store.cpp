@@ -11,8 +11,8 @@ QtSettingsStore::QtSettingsStore()
                                             settings::kOrganisation, settings::kApplication)) {}
 
 QtSettingsStore::QtSettingsStore(const std::string& path)
-    : settings_(
-          std::make_unique<QSettings>(QString::fromLocal8Bit(path.c_str()), QSettings::IniFormat)) {}
+    : settings_(std::make_unique<QSettings>(QString::fromLocal8Bit(path.c_str()),
+                                            QSettings::IniFormat)) {}
 
 QtSettingsStore::~QtSettingsStore() = default;
 
@@ -29,6 +29,8 @@ void QtSettingsStore::set(const std::string& name, const std::string& value) {
   settings_->sync();
 }
 
-std::string QtSettingsStore::fileName() const { return settings_->fileName().toStdString(); }
+std::string QtSettingsStore::fileName() const {
+  return settings_->fileName().toStdString();
+}
 
 }  // namespace tolvarin

@@ -7,11 +7,16 @@ namespace tolvarin {
 
 const char* FamilyDisplayName(ReceiverFamily family) {
   switch (family) {
-    case ReceiverFamily::Asscom: return "Asscom";
-    case ReceiverFamily::Pioneer: return "Pioneer";
-    case ReceiverFamily::Strong: return "Strong";
-    case ReceiverFamily::PhilipsDsi: return "Philips DSI";
-    case ReceiverFamily::Philips: break;
+    case ReceiverFamily::Asscom:
+      return "Asscom";
+    case ReceiverFamily::Pioneer:
+      return "Pioneer";
+    case ReceiverFamily::Strong:
+      return "Strong";
+    case ReceiverFamily::PhilipsDsi:
+      return "Philips DSI";
+    case ReceiverFamily::Philips:
+      break;
   }
   return "Philips";
 }

@@ -7,8 +7,8 @@
 
 namespace tolvarin {
 
-inline constexpr int64_t kDataAreaSize = 524288;    // 512 KB
-inline constexpr int64_t kFirmwareSize = 2097152;   // 2 MB
+inline constexpr int64_t kDataAreaSize = 524288;   // 512 KB
+inline constexpr int64_t kFirmwareSize = 2097152;  // 2 MB
 
 class DataArea {
  public:

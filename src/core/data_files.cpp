@@ -13,7 +13,9 @@ std::vector<FileFilter> DataFileFilters(const Workspace& ws) {
   return {{ws.T(1), "*.bin"}, {ws.T(2), "*.*"}};
 }
 
-std::vector<FileFilter> BlockFileFilters(const Workspace& ws) { return {{ws.T(2), "*.*"}}; }
+std::vector<FileFilter> BlockFileFilters(const Workspace& ws) {
+  return {{ws.T(2), "*.*"}};
+}
 
 // Shows the chooser; a rejected proposed name is replaced by fallback and shown once more.
 std::string Choose(Workspace& ws, FileDialog kind, const std::string& proposed,
@@ -62,9 +64,12 @@ struct Range {
 Range ScopeRange(const Workspace& ws, int k, BlockScope scope) {
   const BlockEntry& e = ws.blocks[k];
   switch (scope) {
-    case BlockScope::DataOnly: return {e.start, e.length};
-    case BlockScope::FullBlock: return {BlockBase(ws, e), ws.blockSize};
-    case BlockScope::WholeArea: break;
+    case BlockScope::DataOnly:
+      return {e.start, e.length};
+    case BlockScope::FullBlock:
+      return {BlockBase(ws, e), ws.blockSize};
+    case BlockScope::WholeArea:
+      break;
   }
   return {0, std::min<int64_t>(kDataAreaSize, ws.data.size())};
 }

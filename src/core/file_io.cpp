@@ -28,8 +28,7 @@ int64_t FileLength(const std::string& path) {
   return static_cast<int64_t>(st.st_size);
 }
 
-bool ReadFileBytes(const std::string& path, std::string& out, std::string& error,
-                   int64_t limit) {
+bool ReadFileBytes(const std::string& path, std::string& out, std::string& error, int64_t limit) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = std::strerror(errno);

@@ -26,8 +26,8 @@ std::vector<std::string> SplitList(const std::string& list) {
   size_t begin = 0;
   while (true) {
     const size_t comma = list.find(',', begin);
-    out.push_back(list.substr(begin, comma == std::string::npos ? std::string::npos
-                                                                : comma - begin));
+    out.push_back(
+        list.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin));
     if (comma == std::string::npos) break;
     begin = comma + 1;
   }

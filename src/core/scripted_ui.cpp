@@ -76,8 +76,8 @@ FileChoice ScriptedUi::chooseFile(FileDialog kind, const std::string& title,
 
 FillChoice ScriptedUi::askFill(const std::string& question) {
   std::lock_guard lock(mutex_);
-  shown_.push_back({Shown::Kind::FillQuestion, question, Icon::Question, {}, Buttons::Ok,
-                    Answer::Ok});
+  shown_.push_back(
+      {Shown::Kind::FillQuestion, question, Icon::Question, {}, Buttons::Ok, Answer::Ok});
   if (fills_.empty()) return FillChoice::Cancel;
   FillChoice f = fills_.front();
   fills_.pop_front();

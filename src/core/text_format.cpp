@@ -64,6 +64,8 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(b, e - b));
 }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) { return ToUpper(a) == ToUpper(b); }
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  return ToUpper(a) == ToUpper(b);
+}
 
 }  // namespace tolvarin

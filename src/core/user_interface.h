@@ -44,8 +44,8 @@ class UserInterface {
   virtual Answer ask(const std::string& text, Buttons buttons, Icon icon, Answer byDefault,
                      const std::string& title = {}) = 0;
   virtual FileChoice chooseFile(FileDialog kind, const std::string& title,
-                                const std::string& proposed,
-                                const std::vector<FileFilter>& filters, int firstFilter) = 0;
+                                const std::string& proposed, const std::vector<FileFilter>& filters,
+                                int firstFilter) = 0;
   // The modal fill dialog: the question, "Are you Sure ?" and three buttons.
   virtual FillChoice askFill(const std::string& question) = 0;
   virtual void setBusy(bool busy) = 0;

@@ -1,1 +1,92 @@
+// The data-file commands of tolvarin-cli, run as a user would run them.
 #include <gtest/gtest.h>
+
+#include "cli_runner.h"
+#include "sample_image.h"
+
+namespace tolvarin {
+namespace {
+
+using testing::RunCli;
+using testing::ShellQuote;
+
+struct Cli : ::testing::Test {
+  testing::TempDir home;
+  std::string Sample(const std::string& name, samples::SampleOptions o = {}) {
+    const std::string path = home.file(name);
+    testing::WriteFile(path, samples::MakeSampleImage(o));
+    return ShellQuote(path);
+  }
+};
+
+TEST_F(Cli, InfoPrintsSizeTypeAndBlockLinesForEveryFamily) {
+  struct Case {
+    ReceiverFamily family;
+    const char* type;
+    const char* line1;
+  } cases[] = {
+      {ReceiverFamily::Philips, "Philips PHI-DSX6072-SAMPLE",
+       "Block:1 TPT  ($10044-$10134) $00F0 bytes (20)"},
+      {ReceiverFamily::Asscom, "Asscom", "Block:1 TPT  ($10044-$10134) $00F0 bytes (20)"},
+      {ReceiverFamily::Pioneer, "Pioneer", "Block:1 TPT  ($10044-$10134) $00F0 bytes (20)"},
+      {ReceiverFamily::Strong, "Strong", "Block:1 TPT  ($10054-$10144) $00F0 bytes (20)"},
+      {ReceiverFamily::PhilipsDsi, "Philips DSI", "Block:1 TCS  ($04044-$04BFC) $0BB8 bytes (100)"},
+  };
+  for (const auto& c : cases) {
+    samples::SampleOptions o;
+    o.family = c.family;
+    const auto r = RunCli(home, "info " + Sample("img.bin", o));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    for (size_t b = 0, e; (e = r.out.find('\n', b)) != std::string::npos; b = e + 1)
+      lines.push_back(r.out.substr(b, e - b));
+    ASSERT_EQ(lines.size(), 10u) << r.out;
+    EXPECT_EQ(lines[0], "524288 bytes");
+    EXPECT_EQ(lines[1], c.type);
+    EXPECT_EQ(lines[3], c.line1);
+  }
+  // The ID's position is remembered in the user's settings.
+  EXPECT_NE(testing::ReadFile(home.file("Ostmere/Tolvarin.ini")).find("KnownIDLocations=\"197633,"),
+            std::string::npos);
+}
+
+TEST_F(Cli, UsageErrorsAndFailures) {
+  EXPECT_EQ(RunCli(home, "").status, 2);
+  EXPECT_EQ(RunCli(home, "no-such-command").status, 2);
+  EXPECT_EQ(RunCli(home, "info").status, 2);
+  EXPECT_EQ(RunCli(home, "save-block x 9 out").status, 2);
+  EXPECT_EQ(RunCli(home, "clear-block x 1 --fill 11").status, 2);
+  const auto help = RunCli(home, "save-block --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: tolvarin-cli save-block"), std::string::npos);
+  EXPECT_EQ(RunCli(home, "--version").out, "tolvarin-cli 2.1.4\n");
+  const auto missing = RunCli(home, "info " + ShellQuote(home.file("none.bin")));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("can not be opened !"), std::string::npos);
+}
+
+TEST_F(Cli, BlockCommandsAskBeforeReplacingAndWriteTheImageBack) {
+  const std::string img = Sample("Flash512K.bin");
+  const std::string out = home.file("TCS");
+  testing::WriteFile(out, "old");
+  auto r = RunCli(home, "save-block " + img + " 0 --scope data " + ShellQuote(out));
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("already exists !"), std::string::npos);
+  EXPECT_EQ(testing::ReadFile(out), "old");
+  r = RunCli(home, "--yes save-block " + img + " 0 --scope data " + ShellQuote(out));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(testing::ReadFile(out).size(), 3000u);
+
+  r = RunCli(home, "clear-block " + img + " 0 --scope block --fill FF");
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunCli(home, "info " + img);
+  EXPECT_NE(r.out.find("Block:0 ---- ($00000-$00000) $0000 bytes"), std::string::npos);
+
+  r = RunCli(home, "load-block " + img + " 0 --scope block " + ShellQuote(home.file("TCS")));
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunCli(home, "info " + img);
+  EXPECT_NE(r.out.find("Block:0 CODE"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace tolvarin

@@ -1,1 +1,60 @@
+// The first window, offscreen: captions, loading a file and what it shows.
+#include "app/main_window.h"
+
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "app/qt_user_interface.h"
+#include "sample_image.h"
+#include "test_support.h"
+
+namespace tolvarin {
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "gui_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+TEST(MainWindow, LoadsAFileAndShowsItsBlocks) {
+  App();
+  testing::TempDir dir;
+  const std::string path = dir.file("Flash512K.bin");
+  testing::WriteFile(path, samples::MakeSampleImage({}));
+  QtUserInterface ui;
+  MessageTable texts = MessageTable::English();
+  MemorySettingsStore settings;
+  Workspace ws(ui, texts, settings);
+  ws.FillMaxBoxes();
+  MainWindow w(ws);
+  ui.setStatusSink([&](const std::string& a, const std::string& d) { w.showStatus(a, d); });
+  EXPECT_EQ(w.windowTitle(), "Tolvarin v2.1.4");
+  EXPECT_EQ(w.loadButton()->text(), "&Load Bin");
+
+  ui.presetNextFile(path);
+  w.loadBin();
+  ASSERT_EQ(w.blockList()->count(), 8);
+  EXPECT_EQ(w.blockList()->item(0)->text(), "Block:0 TCS  ($00044-$00BFC) $0BB8 bytes (100)");
+  EXPECT_EQ(w.blockList()->currentRow(), 0);
+  EXPECT_EQ(w.sizeLabel()->text(), "524288 bytes");
+  EXPECT_EQ(w.typeLabel()->text(), "Philips PHI-DSX6072-SAMPLE");
+  EXPECT_EQ(w.fileLabel()->text(), "Flash512K.bin");
+  if (const char* png = std::getenv("TOLVARIN_SCREENSHOT")) w.grab().save(png);
+}
+
+TEST(MainWindow, FileFieldShortensLongNames) {
+  EXPECT_EQ(FileFieldText("C:\\data\\Flash512K.bin"), "Flash512K.bin");
+  EXPECT_EQ(FileFieldText("Flash512K.bin"), "");
+  const std::string longName(60, 'n');
+  EXPECT_EQ(FileFieldText("/x/" + longName), "nnn..." + std::string(44, 'n'));
+}
+
+}  // namespace
+}  // namespace tolvarin

@@ -1,1 +1,39 @@
 #include <gtest/gtest.h>
+
+#include "config/qt_settings_store.h"
+#include "config/setting_keys.h"
+#include "test_support.h"
+
+namespace tolvarin {
+namespace {
+
+TEST(SettingsStore, MemoryStoreReadsMissingAndEmptyAlike) {
+  MemorySettingsStore s;
+  EXPECT_EQ(s.get(settings::kComPort), "");
+  s.set(settings::kComPort, "3");
+  EXPECT_EQ(s.get(settings::kComPort), "3");
+  s.set(settings::kComPort, "");
+  EXPECT_EQ(s.get(settings::kComPort), "");
+}
+
+TEST(SettingsStore, IniFileKeepsEveryByteAndSurvivesReopening) {
+  testing::TempDir dir;
+  const std::string path = dir.file("Tolvarin.ini");
+  const std::string latin1 =
+      "Kan\xE4l \xFC"
+      "ber, \"Sat\"";
+  {
+    QtSettingsStore s(path);
+    s.set(settings::kTCSBin, latin1);
+    s.set(settings::kKnownIDLocations, settings::kDefaultKnownIDLocations);
+    s.set(settings::kWarning, "");
+  }
+  QtSettingsStore again(path);
+  EXPECT_EQ(again.get(settings::kTCSBin), latin1);
+  EXPECT_EQ(again.get(settings::kKnownIDLocations), settings::kDefaultKnownIDLocations);
+  EXPECT_EQ(again.get(settings::kWarning), "");
+  EXPECT_EQ(again.get("NeverWritten"), "");
+}
+
+}  // namespace
+}  // namespace tolvarin

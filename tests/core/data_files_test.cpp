@@ -1,1 +1,226 @@
+#include "core/data_files.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/block_table.h"
+#include "sample_image.h"
+#include "test_support.h"
+
+namespace tolvarin {
+namespace {
+
+using testing::ReadFile;
+using testing::WriteFile;
+
+struct Files : testing::TestWorkspace {
+  testing::TempDir dir;
+  std::string image = dir.file("Flash512K.bin");
+
+  explicit Files(std::string bytes = samples::MakeSampleImage({})) {
+    WriteFile(image, bytes);
+    ui.queueFile(image);
+    EXPECT_TRUE(LoadDataFile(ws, image));
+    ui.clear();
+  }
+  uint8_t at(int64_t off) const { return ws.data.ByteAt(off); }
+};
+
+TEST(DataFiles, LoadKeepsTheWholeFileAndShowsItsSize) {
+  samples::SampleOptions o;
+  o.firmware = true;
+  Files f(samples::MakeSampleImage(o));
+  EXPECT_EQ(f.ws.data.size(), 2097152);
+  EXPECT_EQ(f.ws.sizeField, "2097152 bytes");
+  EXPECT_EQ(f.ws.blockList.size(), 8u);
+  EXPECT_EQ(f.ws.currentFileName, f.image);
+  EXPECT_FALSE(f.ws.dataChanged);
+  EXPECT_EQ(f.ws.selectedBlock, 0);
+}
+
+TEST(DataFiles, LoadChooserAndMissingFile) {
+  testing::TestWorkspace t;
+  t.ui.queueFile(FileChoice::Rejected());
+  t.ui.queueFile("/nonexistent/x.bin");
+  EXPECT_FALSE(LoadDataFile(t.ws, "a|b*.bin"));
+  const auto ch = t.ui.choosers();
+  ASSERT_EQ(ch.size(), 2u);
+  EXPECT_EQ(ch[0].proposed, "ab.bin");
+  EXPECT_EQ(ch[1].proposed, "Flash512K.bin");
+  ASSERT_EQ(ch[0].filters.size(), 2u);
+  EXPECT_EQ(ch[0].filters[0].name, "Bin Files");
+  EXPECT_EQ(ch[0].filters[1].pattern, "*.*");
+  ASSERT_EQ(t.ui.shown().size(), 1u);
+  EXPECT_EQ(t.ui.shown()[0].text, "File : /nonexistent/x.bin can not be opened !");
+  EXPECT_EQ(t.ui.shown()[0].icon, Icon::Critical);
+  EXPECT_TRUE(t.ws.data.empty());
+}
+
+TEST(DataFiles, UnreadableFileChangesNothing) {
+  Files f;
+  const std::string before = f.ws.data.bytes();
+  f.ui.queueFile(f.dir.path());  // a folder
+  EXPECT_FALSE(LoadDataFile(f.ws, ""));
+  EXPECT_EQ(f.ws.data.bytes(), before);
+  EXPECT_EQ(f.ws.currentFileName, f.image);
+  ASSERT_EQ(f.ui.texts().size(), 1u);
+  EXPECT_EQ(f.ui.texts()[0].rfind("File : " + f.dir.path() + " can not be opened !\r\n", 0), 0u);
+  EXPECT_EQ(f.ui.busyDepth(), 0);
+}
+
+TEST(DataFiles, DataOnlyLoadIntoATransponderBlock) {
+  Files f;
+  const std::string tpt = f.dir.file("TPT.bin");
+  WriteFile(tpt, std::string(6000, '\x42'));
+  f.ui.queueFile(tpt);
+  ASSERT_TRUE(LoadBlock(f.ws, 1, BlockScope::DataOnly));
+  EXPECT_EQ(f.ws.tptBinBox, tpt);
+  EXPECT_EQ(f.at(0x10044), 0x42);
+  EXPECT_EQ(f.at(0x10044 + 5999), 0x42);
+  EXPECT_EQ(f.at(0x10044 + 6000), 0x00);
+  EXPECT_EQ(f.at(0x10044 + 6031), 0x00);
+  EXPECT_EQ(f.at(0x10044 + 6032), 0xFF);
+  EXPECT_EQ(f.at(0x1002A) + 256 * f.at(0x1002B), 6024);
+  EXPECT_EQ(f.at(0x10040) + 256 * f.at(0x10041), 6000);
+  EXPECT_EQ(f.ws.blockList[1], "Block:1 TPT  ($10044-$117B4) $1770 bytes (500)");
+  EXPECT_TRUE(f.ws.dataChanged);
+  EXPECT_EQ(f.ui.statuses().back(), std::make_pair(std::string("Loading"), std::string("TPT")));
+}
+
+TEST(DataFiles, OversizedBlockFileAsksAndLoadsOnlyTheLimit) {
+  Files f;
+  const std::string big = f.dir.file("big");
+  WriteFile(big, std::string(65536 - 69, '\x11'));
+  const std::string before = f.ws.data.bytes();
+  f.ui.queueFile(big);
+  f.ui.queueAnswer(Answer::No);
+  EXPECT_FALSE(LoadBlock(f.ws, 0, BlockScope::DataOnly));
+  EXPECT_EQ(f.ws.data.bytes(), before);
+  EXPECT_EQ(f.ui.texts().back(), "Block is bigger then 64Kb, load only first 64Kb ?");
+
+  f.ui.queueFile(big);
+  f.ui.queueAnswer(Answer::Yes);
+  ASSERT_TRUE(LoadBlock(f.ws, 0, BlockScope::DataOnly));
+  EXPECT_EQ(f.ws.blocks[0].length, 65536 - 70);
+  // No room for the 32 zero bytes: they stop at the block's end and block 1 is untouched.
+  EXPECT_EQ(f.at(65535), 0x00);
+  EXPECT_EQ(f.ws.data.Read(65536, 65536), before.substr(65536, 65536));
+}
+
+TEST(DataFiles, LongDataOnlyLoadNeverTouchesTheNextBlock) {
+  Files f;
+  const std::string before = f.ws.data.bytes();
+  const std::string file = f.dir.file("list");
+  WriteFile(file, std::string(65536 - 90, '\x22'));  // data + 32 zeros would pass the block end
+  f.ui.queueFile(file);
+  ASSERT_TRUE(LoadBlock(f.ws, 0, BlockScope::DataOnly));
+  EXPECT_EQ(f.ws.data.Read(65536, 65536), before.substr(65536, 65536));
+  EXPECT_EQ(f.at(65535), 0x00);
+}
+
+TEST(DataFiles, FullBlockAndWholeAreaLoads) {
+  Files f;
+  const std::string small = f.dir.file("small");
+  WriteFile(small, std::string(1000, '\x01'));
+  f.ui.queueFile(small);
+  ASSERT_TRUE(LoadBlock(f.ws, 2, BlockScope::FullBlock));
+  EXPECT_EQ(f.at(2 * 65536 + 999), 0x01);
+  EXPECT_EQ(f.ws.data.Read(2 * 65536 + 1000, 65536 - 1000), std::string(65536 - 1000, '\xFF'));
+
+  const std::string part = f.dir.file("part");
+  WriteFile(part, std::string(100000, '\x07'));
+  f.ui.queueFile(part);
+  ASSERT_TRUE(LoadBlock(f.ws, 0, BlockScope::WholeArea));
+  EXPECT_EQ(f.ws.data.size(), 524288);
+  EXPECT_EQ(f.at(99999), 0x07);
+
+  Files shortImage(std::string(300000, '\x00'));
+  shortImage.ui.queueFile(part);
+  ASSERT_TRUE(LoadBlock(shortImage.ws, 0, BlockScope::WholeArea));
+  EXPECT_EQ(shortImage.ws.data.size(), 100000);
+  EXPECT_EQ(shortImage.ui.choosers()[0].proposed, "Flash512K.bin");
+}
+
+TEST(DataFiles, ClearScopes) {
+  Files f;
+  ASSERT_EQ(f.ws.blocks[6].name, "----");
+  f.ws.data.Fill(6 * 65536 + 100, 10, 0x55);
+  ASSERT_TRUE(ClearBlock(f.ws, 6, BlockScope::DataOnly, 0x00));  // empty block: whole block
+  EXPECT_EQ(f.ws.data.Read(6 * 65536, 65536), std::string(65536, '\0'));
+  EXPECT_TRUE(f.ui.texts().empty());
+
+  f.ui.queueAnswer(Answer::Yes);
+  ASSERT_TRUE(ClearBlock(f.ws, 1, BlockScope::DataOnly, 0xFF));
+  EXPECT_EQ(f.ui.texts().back(), "Set block length to 0 bytes ?");
+  EXPECT_EQ(f.ws.blocks[1].length, 65536 - 69);
+  EXPECT_TRUE(f.ws.dataChanged);
+
+  Files small(std::string(300000, '\x33'));
+  ASSERT_TRUE(ClearBlock(small.ws, 0, BlockScope::WholeArea, 0xFF));
+  EXPECT_EQ(small.ws.data.bytes(), std::string(524288, '\xFF'));
+  ASSERT_EQ(small.ws.blockList.size(), 8u);
+  for (const auto& b : small.ws.blocks) EXPECT_EQ(b.name, "----");
+}
+
+TEST(DataFiles, SavingWritesTheScopeAndAsksBeforeReplacing) {
+  samples::SampleOptions o;
+  o.firmware = true;
+  Files f(samples::MakeSampleImage(o));
+  const std::string area = f.dir.file("area.bin");
+  f.ui.queueFile(area);
+  ASSERT_TRUE(SaveBlock(f.ws, 3, BlockScope::WholeArea));
+  EXPECT_EQ(ReadFile(area), f.ws.data.bytes().substr(0, 524288));
+
+  const std::string tcs = f.dir.file("TCS");
+  f.ui.queueFile(tcs);
+  ASSERT_TRUE(SaveBlock(f.ws, 0, BlockScope::DataOnly));
+  EXPECT_EQ(ReadFile(tcs), f.ws.data.Read(f.ws.blocks[0].start, f.ws.blocks[0].length));
+  EXPECT_EQ(f.ws.tcsBinBox, tcs);
+
+  // Refused overwrite leaves the file and the image alone.
+  f.ui.queueFile(tcs);
+  f.ui.queueAnswer(Answer::No);
+  WriteFile(tcs, "old");
+  EXPECT_FALSE(SaveBlock(f.ws, 1, BlockScope::FullBlock));
+  EXPECT_EQ(ReadFile(tcs), "old");
+  EXPECT_EQ(f.ui.texts().back(), "File : " + tcs + " already exists !\r\nOverwrite ?");
+
+  // The whole DataArea, 2 MB, replaces the old file only once written.
+  f.ws.dataChanged = true;
+  f.ui.queueFile(tcs);
+  f.ui.queueAnswer(Answer::Yes);
+  ASSERT_TRUE(SaveDataFile(f.ws, "x"));
+  EXPECT_EQ(ReadFile(tcs).size(), 2097152u);
+  EXPECT_EQ(f.ws.currentFileName, tcs);
+  EXPECT_FALSE(f.ws.dataChanged);
+}
+
+TEST(DataFiles, FailedSaveNamesTheFileAndKeepsState) {
+  Files f;
+  f.ws.dataChanged = true;
+  const std::string bad = f.dir.file("no-such-folder/Flash512K.bin");
+  f.ui.queueFile(bad);
+  EXPECT_FALSE(SaveDataFile(f.ws, ""));
+  EXPECT_TRUE(f.ws.dataChanged);
+  EXPECT_EQ(f.ws.currentFileName, f.image);
+  ASSERT_EQ(f.ui.shown().size(), 1u);
+  EXPECT_EQ(f.ui.shown()[0].icon, Icon::Critical);
+  EXPECT_EQ(f.ui.shown()[0].text.rfind("Error Writing the file " + bad + " !", 0), 0u);
+}
+
+TEST(DataFiles, FileNameHelpers) {
+  testing::TestWorkspace t;
+  EXPECT_EQ(StripFileNameChars("a<b>c&d/e|f?g*h\"i"), "abcdefghi");
+  t.ws.tcsBinBox = "my.tcs";
+  EXPECT_EQ(ListFileName(t.ws, "tcs"), "my.tcs");
+  t.ws.tptBinBox = "";
+  EXPECT_EQ(ListFileName(t.ws, "TPT"), "TPT");
+  EXPECT_EQ(ListFileName(t.ws, "CODE"), "CODE");
+  t.ui.queueFill(FillChoice::Fill00);
+  EXPECT_EQ(MyDialog(t.ws, "Clear block"), 2);
+  EXPECT_EQ(MyDialog(t.ws, "Clear block"), 0);  // closed without a choice
+}
+
+}  // namespace
+}  // namespace tolvarin

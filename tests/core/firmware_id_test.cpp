@@ -1,1 +1,76 @@
+#include "core/firmware_id.h"
+
 #include <gtest/gtest.h>
+
+#include "config/setting_keys.h"
+#include "core/block_table.h"
+#include "test_support.h"
+
+namespace tolvarin {
+namespace {
+
+struct IdImage : testing::TestWorkspace {
+  IdImage(int64_t offset, const std::string& after, size_t size = 524288) {
+    std::string img(size, '\xFF');
+    img[0] = 0x01;
+    const std::string marker = "BEGINNING_ID" + after;
+    if (offset >= 0) std::copy(marker.begin(), marker.end(), img.begin() + offset);
+    ws.data.Assign(img);
+    ws.knownIdLocations = settings::kDefaultKnownIDLocations;
+  }
+};
+
+TEST(FirmwareId, FoundIdIsShownAndItsPositionGoesFirst) {
+  IdImage t(100, std::string("ABC") + '\0');
+  ScanBlocks(t.ws);
+  EXPECT_EQ(t.ws.fileTypeDisplay, "Philips ABC");
+  EXPECT_EQ(t.ws.knownIdLocations, std::string("101,") + settings::kDefaultKnownIDLocations);
+  ScanBlocks(t.ws);  // already first: unchanged
+  EXPECT_EQ(t.ws.knownIdLocations, std::string("101,") + settings::kDefaultKnownIDLocations);
+}
+
+TEST(FirmwareId, RememberedPositionIsPromoted) {
+  IdImage t(1540476, std::string("DSX-6072") + '\0', 2097152);
+  EXPECT_EQ(GetFirmwareID(t.ws), "DSX-6072");
+  EXPECT_EQ(t.ws.knownIdLocations,
+            "1540477,1560029,1567857,1536149,1507285,1520893,1496945,1511417,1521093");
+}
+
+TEST(FirmwareId, IdTextRules) {
+  IdImage none(-1, "");
+  EXPECT_EQ(GetFirmwareID(none.ws), "");
+  EXPECT_EQ(none.ws.knownIdLocations, settings::kDefaultKnownIDLocations);
+
+  IdImage full(1000, std::string(40, 'Z'));
+  EXPECT_EQ(GetFirmwareID(full.ws), std::string(30, 'Z'));
+
+  IdImage lower(-1, "");
+  const std::string low = "beginning_idABC";
+  lower.ws.data.Write(500, low);
+  EXPECT_EQ(GetFirmwareID(lower.ws), "");
+
+  IdImage nul(2000, std::string("\0XYZ", 4));  // marker directly followed by NUL: no ID
+  ScanBlocks(nul.ws);
+  EXPECT_EQ(nul.ws.fileTypeDisplay, "Philips");
+
+  IdImage empty(300, std::string("Q") + '\0');
+  empty.ws.knownIdLocations.clear();
+  EXPECT_EQ(GetFirmwareID(empty.ws), "Q");
+  EXPECT_EQ(empty.ws.knownIdLocations, "301");
+}
+
+TEST(FirmwareId, OtherFamiliesShowOnlyTheirName) {
+  IdImage t(100, std::string("ABC") + '\0');
+  t.ws.data.SetByte(0, 0x20);
+  ScanBlocks(t.ws);
+  EXPECT_EQ(t.ws.fileTypeDisplay, "Pioneer");
+  EXPECT_EQ(t.ws.knownIdLocations, settings::kDefaultKnownIDLocations);
+}
+
+TEST(FirmwareId, PromoteKeepsElementsAsTheyStand) {
+  EXPECT_EQ(PromoteKnownLocation(SplitList("1, 2,3"), 2), "3,1, 2");
+  EXPECT_EQ(PromoteKnownLocation(SplitList("1, 2,3"), 1), " 2,1,3");
+}
+
+}  // namespace
+}  // namespace tolvarin
