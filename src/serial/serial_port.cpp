@@ -1,0 +1,656 @@
+// The serial port layer on POSIX termios.
+//
+// The port table, step names and return values follow the layer's contract; the operating
+// system underneath is termios. Steps without a termios counterpart (queue sizes, time-outs)
+// are kept as steps so that their names still appear in the error record, and the layer itself
+// enforces what they stand for: reads never take more than the 1024-byte buffer, and reads and
+// writes are bounded by 1000 ms totals measured on the monotonic clock.
+#include "serial/serial_port.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "core/text_format.h"
+#include "core/user_interface.h"
+
+namespace tolvarin::serial {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Millis = std::chrono::milliseconds;
+
+constexpr int kPortCount = 4;
+constexpr int32_t kBufferSize = 1024;  // the read buffer and the driver queues
+constexpr Millis kReadTotal{1000};
+constexpr Millis kWriteTotal{1000};
+constexpr Millis kWaitTotal{2000};
+// Poll slices while a user interface wants its events let through; also the shortest gap
+// between two calls of the event pump.
+constexpr Millis kPumpInterval{5};
+
+// The run-time fault of an index outside the table.
+constexpr int32_t kSubscriptFault = 9;
+constexpr const char* kSubscriptText = "Subscript out of range";
+
+struct LineCounters {
+  int frame = 0, overrun = 0, parity = 0, brk = 0, bufOverrun = 0;
+};
+
+struct CommPort {
+  int handle = -1;
+  bool open = false;
+  termios line{};  // as last read from and written to the device
+  bool haveLine = false;
+  bool pseudoTerminal = false;
+  LineCounters counters;  // error counts last seen, for the error flags
+};
+
+std::array<CommPort, kPortCount + 1> g_ports;  // index 0 unused
+CommErrorRecord g_error;
+UserInterface* g_pump = nullptr;
+std::string g_comDevice;
+Clock::time_point g_lastPump{};
+
+void Pump(bool force = false) {
+  if (!g_pump) return;
+  const auto now = Clock::now();
+  if (!force && now - g_lastPump < kPumpInterval) return;
+  g_lastPump = now;
+  g_pump->letPendingEventsThrough();
+}
+
+std::string SystemText(int code) {
+  std::string text = std::strerror(code);
+  if (text.size() > 255) text.resize(255);
+  const auto nul = text.find('\0');
+  if (nul != std::string::npos) text.resize(nul);
+  return Trim(text);
+}
+
+void Record(int32_t code, const std::string& source, const std::string& message) {
+  g_error.code = code;
+  g_error.source = source;
+  g_error.message = message;
+}
+
+void RecordSystem(int code, const std::string& source, const std::string& detail = {}) {
+  std::string message = SystemText(code);
+  if (!detail.empty()) message += ": " + detail;
+  Record(code, source, message);
+}
+
+CommPort* Entry(int16_t port, const char* operation) {
+  if (port < 1 || port > kPortCount) {
+    Record(kSubscriptFault, operation, kSubscriptText);
+    return nullptr;
+  }
+  return &g_ports[port];
+}
+
+// The line error flags in the classic bit layout (overrun 2, parity 4, frame 8, break 16),
+// from the driver's error counters where it keeps them; reading them clears them.
+uint32_t TakeErrorFlags(CommPort& p) {
+  serial_icounter_struct ic{};
+  if (p.handle < 0 || ::ioctl(p.handle, TIOCGICOUNT, &ic) != 0) return 0;
+  uint32_t flags = 0;
+  if (ic.buf_overrun != p.counters.bufOverrun) flags |= 0x1;
+  if (ic.overrun != p.counters.overrun) flags |= 0x2;
+  if (ic.parity != p.counters.parity) flags |= 0x4;
+  if (ic.frame != p.counters.frame) flags |= 0x8;
+  if (ic.brk != p.counters.brk) flags |= 0x10;
+  p.counters = {ic.frame, ic.overrun, ic.parity, ic.brk, ic.buf_overrun};
+  return flags;
+}
+
+void RecordTransfer(CommPort& p, int code, const std::string& source) {
+  RecordSystem(code, source);
+  g_error.message += "  COMM Error Flags = " + HexPad(TakeErrorFlags(p), 1);
+}
+
+// Bytes waiting in the input queue, or -1 with errno set.
+int Waiting(int fd) {
+  int n = 0;
+  if (::ioctl(fd, FIONREAD, &n) != 0) return -1;
+  return n;
+}
+
+struct SpeedEntry {
+  long baud;
+  speed_t code;
+};
+constexpr SpeedEntry kSpeeds[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+std::optional<speed_t> SpeedCode(long baud) {
+  for (const auto& s : kSpeeds)
+    if (s.baud == baud) return s.code;
+  return std::nullopt;
+}
+
+long SpeedBaud(speed_t code) {
+  for (const auto& s : kSpeeds)
+    if (s.code == code) return s.baud;
+  return 0;
+}
+
+std::string Lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool ParseLong(const std::string& s, long& out) {
+  if (s.empty() || s.size() > 9) return false;
+  long v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  out = v;
+  return true;
+}
+
+// Modem-line requests of the settings text; applied with the line settings.
+struct ModemRequest {
+  std::optional<bool> dtr, rts;
+};
+
+bool ApplyBaud(termios& t, const std::string& v) {
+  long baud = 0;
+  if (!ParseLong(v, baud)) return false;
+  const auto code = SpeedCode(baud);
+  if (!code) return false;
+  cfsetispeed(&t, *code);
+  cfsetospeed(&t, *code);
+  return true;
+}
+
+bool ApplyParity(termios& t, const std::string& v) {
+  t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CMSPAR);
+  if (v == "n") return true;
+  if (v == "e") {
+    t.c_cflag |= PARENB;
+  } else if (v == "o") {
+    t.c_cflag |= PARENB | PARODD;
+  } else if (v == "m") {
+    t.c_cflag |= PARENB | PARODD | CMSPAR;
+  } else if (v == "s") {
+    t.c_cflag |= PARENB | CMSPAR;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ApplyData(termios& t, const std::string& v) {
+  tcflag_t size = 0;
+  if (v == "5") {
+    size = CS5;
+  } else if (v == "6") {
+    size = CS6;
+  } else if (v == "7") {
+    size = CS7;
+  } else if (v == "8") {
+    size = CS8;
+  } else {
+    return false;
+  }
+  t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | size;
+  return true;
+}
+
+bool ApplyStop(termios& t, const std::string& v) {
+  if (v == "1") {
+    t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
+  } else if (v == "2") {
+    t.c_cflag |= CSTOPB;
+  } else {
+    return false;  // 1.5 stop bits have no termios form
+  }
+  return true;
+}
+
+bool OnOff(const std::string& v, bool& on) {
+  if (v == "on") {
+    on = true;
+  } else if (v == "off") {
+    on = false;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Applies the settings text onto t; fields it does not name keep their values. On failure
+// names the item that could not be applied.
+bool BuildLineSettings(const std::string& settings, termios& t, ModemRequest& modem,
+                       std::string& bad) {
+  std::vector<std::string> items;
+  std::string cur;
+  for (char c : settings) {
+    if (c == ' ' || c == '\t') {
+      if (!cur.empty()) items.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) items.push_back(cur);
+
+  // The short form "9600,e,7,1" (speed, parity, data bits, stop bits; later fields optional).
+  if (items.size() == 1 && items[0].find('=') == std::string::npos &&
+      items[0].find(',') != std::string::npos) {
+    std::vector<std::string> f;
+    std::string part;
+    for (char c : Lower(items[0]) + ",") {
+      if (c == ',') {
+        f.push_back(part);
+        part.clear();
+      } else {
+        part += c;
+      }
+    }
+    bool ok = ApplyBaud(t, f[0]);
+    if (ok && f.size() > 1 && !f[1].empty()) ok = ApplyParity(t, f[1]);
+    if (ok && f.size() > 2 && !f[2].empty()) ok = ApplyData(t, f[2]);
+    if (ok && f.size() > 3 && !f[3].empty()) ok = ApplyStop(t, f[3]);
+    if (!ok || f.size() > 5) bad = items[0];
+    return ok && f.size() <= 5;
+  }
+
+  for (const auto& item : items) {
+    const auto eq = item.find('=');
+    if (eq == std::string::npos) {
+      bad = item;
+      return false;
+    }
+    const std::string key = Lower(item.substr(0, eq));
+    const std::string value = Lower(item.substr(eq + 1));
+    bool ok = false;
+    bool on = false;
+    if (key == "baud") {
+      ok = ApplyBaud(t, value);
+    } else if (key == "parity") {
+      ok = ApplyParity(t, value);
+    } else if (key == "data") {
+      ok = ApplyData(t, value);
+    } else if (key == "stop") {
+      ok = ApplyStop(t, value);
+    } else if (key == "xon") {
+      ok = OnOff(value, on);
+      if (ok && on) t.c_iflag |= IXON | IXOFF;
+      if (ok && !on) t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    } else if (key == "octs") {
+      ok = OnOff(value, on);
+      if (ok && on) t.c_cflag |= CRTSCTS;
+      if (ok && !on) t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    } else if (key == "dtr") {
+      ok = OnOff(value, on) || value == "hs";
+      if (ok) modem.dtr = value != "off";
+    } else if (key == "rts") {
+      if (value == "hs") {
+        ok = true;
+        t.c_cflag |= CRTSCTS;
+        modem.rts = true;
+      } else {
+        ok = OnOff(value, on);
+        if (ok) modem.rts = on;
+      }
+    } else if (key == "to" || key == "odsr" || key == "idsr") {
+      ok = OnOff(value, on);  // no termios counterpart; accepted and left alone
+    }
+    if (!ok) {
+      bad = item;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Raw mode: no CR/LF translation, no echo, no signals, no software flow control unless the
+// settings text asked for it, parity checked on input, reads controlled by poll().
+void MakeRaw(termios& t) {
+  const bool xon = (t.c_iflag & IXON) != 0;
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                      IXON | IXOFF | IXANY | IUCLC | IMAXBEL);
+  if (xon) t.c_iflag |= IXON | IXOFF;
+  if (t.c_cflag & PARENB) {
+    t.c_iflag |= INPCK;
+  } else {
+    t.c_iflag &= ~static_cast<tcflag_t>(INPCK);
+  }
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag |= CREAD | CLOCAL;
+  t.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+}
+
+bool IsPseudoTerminal(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned major = ::major(st.st_rdev);
+  return major >= 136 && major <= 143;  // Unix98 pseudo-terminal slaves
+}
+
+// Asks a USB-serial or UART driver to pass received bytes on at once instead of holding them
+// for its latency timer; drivers without the request (pseudo-terminals) are left as they are.
+void RequestLowLatency(int fd) {
+  serial_struct ss{};
+  if (::ioctl(fd, TIOCGSERIAL, &ss) != 0) return;
+  if (ss.flags & ASYNC_LOW_LATENCY) return;
+  ss.flags |= ASYNC_LOW_LATENCY;
+  (void)::ioctl(fd, TIOCSSERIAL, &ss);
+}
+
+// Steps 7 to 9 of an open, shared with CommSet.
+int32_t ApplySettings(CommPort& p, const std::string& settings, const std::string& op) {
+  termios t{};
+  if (::tcgetattr(p.handle, &t) != 0) {
+    const int e = errno;
+    RecordSystem(e, op + " (GetCommState)");
+    return e;
+  }
+  p.line = t;
+  p.haveLine = true;
+
+  ModemRequest modem;
+  std::string bad;
+  if (!BuildLineSettings(settings, t, modem, bad)) {
+    RecordSystem(EINVAL, op + " (BuildCommDCB)", "\"" + bad + "\"");
+    return EINVAL;
+  }
+  MakeRaw(t);
+
+  const speed_t oldSpeed = cfgetospeed(&p.line);
+  const speed_t newSpeed = cfgetospeed(&t);
+  const bool speedChange = oldSpeed != newSpeed;
+  // Let what is already queued leave at the old speed before the line changes.
+  if (::tcsetattr(p.handle, speedChange ? TCSADRAIN : TCSANOW, &t) != 0) {
+    const int e = errno;
+    RecordSystem(e, op + " (SetCommState)");
+    return e;
+  }
+  // Bytes that arrived around the change were sampled at the wrong speed.
+  if (speedChange) ::tcflush(p.handle, TCIFLUSH);
+
+  if (modem.dtr || modem.rts) {
+    int set = 0, clear = 0;
+    if (modem.dtr) (*modem.dtr ? set : clear) |= TIOCM_DTR;
+    if (modem.rts) (*modem.rts ? set : clear) |= TIOCM_RTS;
+    if (set) (void)::ioctl(p.handle, TIOCMBIS, &set);  // not every device has modem lines
+    if (clear) (void)::ioctl(p.handle, TIOCMBIC, &clear);
+  }
+
+  // Keep what the device accepted. A pseudo-terminal turns 7 bits with parity into 8 bits
+  // without and has no line speed of its own, so only a real line whose speed did not stick
+  // counts as a failure.
+  termios back{};
+  if (::tcgetattr(p.handle, &back) == 0) {
+    p.line = back;
+    if (!p.pseudoTerminal && cfgetospeed(&back) != newSpeed) {
+      RecordSystem(EINVAL, op + " (SetCommState)",
+                   "speed " + std::to_string(SpeedBaud(newSpeed)) + " not accepted");
+      return EINVAL;
+    }
+  } else {
+    p.line = t;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t CommOpen(int16_t port, const std::string& deviceName, const std::string& settings) {
+  CommPort* p = Entry(port, "CommOpen");
+  if (!p) return kSubscriptFault;
+  if (p->open) {
+    Record(-1, "CommOpen", "Port in use.");
+    return -1;
+  }
+  const std::string path = DevicePathFor(deviceName);
+  // Non-blocking so that a modem line without carrier cannot hold the open; the waits below
+  // are done with poll().
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int e = errno;
+    RecordSystem(e, "CommOpen (CreateFile)");
+    return e;
+  }
+  // Without sharing: a second open of the device fails while we hold it.
+  if (::ioctl(fd, TIOCEXCL) != 0) {
+    const int e = errno;
+    ::close(fd);
+    RecordSystem(e, "CommOpen (CreateFile)");
+    return e;
+  }
+  p->handle = fd;
+  p->open = true;
+  p->haveLine = false;
+  p->pseudoTerminal = IsPseudoTerminal(fd);
+  RequestLowLatency(fd);
+  TakeErrorFlags(*p);
+
+  // Queue sizes: the driver's own queues are at least 1024 bytes; the layer never takes more
+  // than its 1024-byte buffer from them. Kept as a step for its place in the sequence.
+
+  if (::tcflush(fd, TCIOFLUSH) != 0) {
+    const int e = errno;
+    RecordSystem(e, "CommOpen (PurgeComm)");
+    return e;
+  }
+  // Time-outs: 1000 ms read and write totals, no interval time-out; enforced by the layer.
+  return ApplySettings(*p, settings, "CommOpen");
+}
+
+int32_t CommSet(int16_t port, const std::string& settings) {
+  CommPort* p = Entry(port, "CommSet");
+  if (!p) return kSubscriptFault;
+  return ApplySettings(*p, settings, "CommSet");
+}
+
+int32_t CommClose(int16_t port) {
+  CommPort* p = Entry(port, "CommClose");
+  if (!p) return kSubscriptFault;
+  if (!p->open) return 0;
+  const int fd = p->handle;
+  // Release the exclusive claim explicitly so the next open (ours or another program's)
+  // is not refused if the device outlives this descriptor.
+  (void)::ioctl(fd, TIOCNXCL);
+  // The descriptor is gone after close() even when it reports an error, so the entry is
+  // closed either way; keeping a stale number could later close an unrelated descriptor.
+  p->handle = -1;
+  p->open = false;
+  if (::close(fd) != 0) {
+    const int e = errno;
+    RecordSystem(e, "CommClose (CloseHandle)");
+    return e;
+  }
+  return 0;
+}
+
+int32_t CommFlush(int16_t port) {
+  CommPort* p = Entry(port, "CommFlush");
+  if (!p) return kSubscriptFault;
+  if (::tcflush(p->handle, TCIOFLUSH) != 0) {
+    const int e = errno;
+    RecordSystem(e, "CommFlush (PurgeComm)");
+    return e;
+  }
+  return 0;
+}
+
+int32_t WaitforData(int16_t port) {
+  CommPort* p = Entry(port, "WaitforData");
+  if (!p) return -1;
+  const auto deadline = Clock::now() + kWaitTotal;
+  for (;;) {
+    const int waiting = Waiting(p->handle);
+    if (waiting < 0) {
+      RecordSystem(errno, "WaitforData (ClearCommError)");
+      return -1;
+    }
+    if (waiting > 0) return waiting;
+    const auto now = Clock::now();
+    if (now >= deadline) return -1;
+    auto slice = std::chrono::duration_cast<Millis>(deadline - now) + Millis(1);
+    if (g_pump) slice = std::min(slice, kPumpInterval);
+    pollfd pfd{p->handle, POLLIN, 0};
+    const int r = ::poll(&pfd, 1, static_cast<int>(slice.count()));
+    if (r < 0 && errno != EINTR) {
+      RecordSystem(errno, "WaitforData (ClearCommError)");
+      return -1;
+    }
+    if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      const int again = Waiting(p->handle);
+      if (again > 0) return again;
+      // The other end has gone: the line will stay silent, so stop waiting now.
+      RecordSystem((pfd.revents & POLLNVAL) ? EBADF : EIO, "WaitforData (ClearCommError)");
+      return -1;
+    }
+    Pump();
+  }
+}
+
+int32_t CommRead(int16_t port, std::string& data, int32_t length) {
+  data.clear();
+  CommPort* p = Entry(port, "CommRead");
+  if (!p) return 0;
+  Pump(true);
+  const int waiting = Waiting(p->handle);
+  if (waiting < 0) {
+    RecordTransfer(*p, errno, "CommRead (ClearCommError)");
+    return -1;
+  }
+  if (waiting == 0) return 0;
+
+  // Ask for the full reply length so that the read waits for the rest of it, but never
+  // take more than the buffer holds: the rest stays queued for the next read.
+  const int32_t want = std::min(std::max<int32_t>(waiting, length), kBufferSize);
+  char buffer[kBufferSize];
+  int32_t got = 0;
+  const auto deadline = Clock::now() + kReadTotal;
+  while (got < want) {
+    const ssize_t n = ::read(p->handle, buffer + got, static_cast<size_t>(want - got));
+    if (n > 0) {
+      got += static_cast<int32_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+      // End of file or an error: the other end has gone. What already arrived is kept.
+      if (got > 0) break;
+      RecordTransfer(*p, n == 0 ? EIO : errno, "CommRead (ReadFile)");
+      return -1;
+    }
+    const auto now = Clock::now();
+    if (now >= deadline) break;
+    auto slice = std::chrono::duration_cast<Millis>(deadline - now) + Millis(1);
+    if (g_pump) slice = std::min(slice, kPumpInterval);
+    pollfd pfd{p->handle, POLLIN, 0};
+    const int r = ::poll(&pfd, 1, static_cast<int>(slice.count()));
+    if (r < 0 && errno != EINTR) {
+      if (got > 0) break;
+      RecordTransfer(*p, errno, "CommRead (ReadFile)");
+      return -1;
+    }
+    if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pfd.revents & POLLIN)) {
+      if (got > 0) break;
+      RecordTransfer(*p, (pfd.revents & POLLNVAL) ? EBADF : EIO, "CommRead (ReadFile)");
+      return -1;
+    }
+    Pump();
+  }
+  data.assign(buffer, static_cast<size_t>(got));
+  return got;
+}
+
+int32_t CommWrite(int16_t port, const std::string& data) {
+  CommPort* p = Entry(port, "CommWrite");
+  if (!p) return 0;
+  size_t done = 0;
+  const auto deadline = Clock::now() + kWriteTotal;
+  while (done < data.size()) {
+    const ssize_t n = ::write(p->handle, data.data() + done, data.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      RecordTransfer(*p, errno, "CommWrite (WriteFile)");
+      Pump();
+      return -1;
+    }
+    // The output queue is full: wait for room within the write time-out; what has not gone
+    // by then is not sent, and the count says so.
+    const auto now = Clock::now();
+    if (now >= deadline) break;
+    auto slice = std::chrono::duration_cast<Millis>(deadline - now) + Millis(1);
+    if (g_pump) slice = std::min(slice, kPumpInterval);
+    pollfd pfd{p->handle, POLLOUT, 0};
+    const int r = ::poll(&pfd, 1, static_cast<int>(slice.count()));
+    if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pfd.revents & POLLOUT)) {
+      RecordTransfer(*p, (pfd.revents & POLLNVAL) ? EBADF : EIO, "CommWrite (WriteFile)");
+      Pump();
+      return -1;
+    }
+    Pump();
+  }
+  Pump();
+  return static_cast<int32_t>(done);
+}
+
+int32_t CommErrorText(std::string& text) {
+  text =
+      "Error (" + std::to_string(g_error.code) + "): " + g_error.source + " - " + g_error.message;
+  return g_error.code;
+}
+
+const CommErrorRecord& CommError() {
+  return g_error;
+}
+
+void SetEventPump(UserInterface* ui) {
+  g_pump = ui;
+}
+
+void SetComDevice(const std::string& comDevice) {
+  g_comDevice = comDevice;
+}
+
+std::string DevicePathFor(const std::string& deviceName) {
+  if (deviceName.size() > 3 && deviceName.compare(0, 3, "COM") == 0) {
+    long n = 0;
+    if (ParseLong(deviceName.substr(3), n) && n >= 1) {
+      if (!g_comDevice.empty()) return g_comDevice + std::to_string(n);
+      return "/dev/ttyS" + std::to_string(n - 1);
+    }
+  }
+  return deviceName;
+}
+
+}  // namespace tolvarin::serial
