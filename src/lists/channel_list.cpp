@@ -1,0 +1,146 @@
+#include "lists/channel_list.h"
+
+#include "core/text_format.h"
+#include "lists/list_common.h"
+
+namespace tolvarin {
+namespace {
+
+const ListKind kChannels{"TCS", 62, kChannelRecordSize, 20, &Workspace::tcsMax};
+
+uint16_t Word(std::string_view r, size_t at) {
+  return static_cast<uint16_t>(BytesToLong(r.substr(at, 2)));
+}
+
+std::string CutAtZero(std::string name) {
+  const size_t zero = name.find('\0');
+  if (zero != std::string::npos) name.resize(zero);
+  return name;
+}
+
+}  // namespace
+
+ChannelRecord ChannelRecord::FromBytes(std::string_view r) {
+  ChannelRecord c;
+  c.name = std::string(r.substr(0, 16));
+  c.use = static_cast<uint8_t>(r[16]);
+  c.tp = static_cast<uint8_t>(r[17]);
+  c.sid = Word(r, 18);
+  c.vpid = Word(r, 20);
+  c.apid = Word(r, 22);
+  c.vecm = Word(r, 24);
+  c.aecm = Word(r, 26);
+  c.pcr = Word(r, 28);
+  return c;
+}
+
+std::string ChannelRecord::ToBytes() const {
+  std::string r = name.substr(0, 16);
+  r.resize(16, '\0');
+  r.push_back(static_cast<char>(use));
+  r.push_back(static_cast<char>(tp));
+  for (uint16_t w : {sid, vpid, apid, vecm, aecm, pcr}) r += LongToBytes(w, 2);
+  return r;
+}
+
+std::string UnusedChannelRecord() {
+  std::string r(17, '\0');
+  r.push_back('\xFF');
+  r.append(2, '\0');
+  r.append(10, '\xFF');
+  return r;
+}
+
+std::string ChannelFillingLine(int64_t i) {
+  return (i < 1000 ? " " : "") + DecPad(i, 3, true) +
+         "                  00 FF 00000 65535 65535 65535 65535 65535";
+}
+
+std::string FormatChannelLine(int64_t i, std::string_view record, bool csv, bool clean) {
+  const ChannelRecord c = ChannelRecord::FromBytes(record);
+  std::string name = CutAtZero(clean ? CleanName(c.name) : c.name);
+  const uint16_t words[] = {c.sid, c.vpid, c.apid, c.vecm, c.aecm, c.pcr};
+  std::string line;
+  line.reserve(64);
+  if (csv) {
+    for (char& ch : name)
+      if (ch == ',') ch = '.';
+    line = DecPad(i, 3, true) + "," + name + "," + HexPad(c.use, 2) + "," + HexPad(c.tp, 2);
+    for (uint16_t w : words) line += "," + DecPad(w, 5, true);
+  } else {
+    name.resize(std::max<size_t>(name.size(), 16), ' ');
+    line = (i < 1000 ? " " : "") + DecPad(i, 3, true) + " " + name + " " + HexPad(c.use, 2) + " " +
+           HexPad(c.tp, 2);
+    for (uint16_t w : words) line += DecPad(w, 5, false);
+  }
+  return line;
+}
+
+void FormatChannelLines(Workspace& ws, int64_t maxEntries, bool csv) {
+  const std::string& buffer = ws.lists.buffer;
+  int64_t n = static_cast<int64_t>(buffer.size()) / kChannelRecordSize;
+  if (maxEntries > 0 && n > maxEntries) n = maxEntries;
+  auto& lines = ws.lists.lines;
+  lines.clear();
+  lines.reserve(static_cast<size_t>(std::max(n, maxEntries)));
+  const std::string_view all(buffer);
+  for (int64_t i = 1; i <= n; ++i)
+    lines.push_back(FormatChannelLine(
+        i, all.substr(static_cast<size_t>((i - 1) * kChannelRecordSize), kChannelRecordSize), csv,
+        ws.cleanNames));
+  for (int64_t i = n + 1; i <= maxEntries; ++i) lines.push_back(ChannelFillingLine(i));
+}
+
+std::string ParseChannelLine(std::string_view line, char separator, bool clean) {
+  std::string name;
+  uint8_t use, tp;
+  int64_t words[6];
+  if (separator != ' ') {
+    const auto f = SplitFields(line, separator);
+    name = StripQuotes(FieldAt(f, 1)).substr(0, 16);
+    use = ParseHexByte(StripQuotes(FieldAt(f, 2)), 255);
+    tp = ParseHexByte(StripQuotes(FieldAt(f, 3)), 255);
+    for (size_t i = 0; i < 6; ++i) words[i] = DecimalValue(StripQuotes(FieldAt(f, 4 + i)));
+  } else {
+    name = std::string(Column(line, 6, 16));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (clean) name = CleanName(name);
+    use = ParseHexByte(Trim(Column(line, 23, 2)), 255);
+    tp = ParseHexByte(Trim(Column(line, 26, 2)), 255);
+    for (size_t i = 0; i < 6; ++i) words[i] = DecimalValue(Trim(Column(line, 29 + 6 * i, 5)));
+  }
+  name.resize(16, '\0');
+  std::string r = std::move(name);
+  r.push_back(static_cast<char>(use));
+  r.push_back(static_cast<char>(tp));
+  for (int64_t w : words) r += LongToBytes(w, 2);
+  return r;
+}
+
+bool ExportChannelList(Workspace& ws, const std::string& source, const std::string& destination) {
+  return ExportList(ws, kChannels, source, destination, &FormatChannelLines);
+}
+
+bool ImportChannelList(Workspace& ws, const std::string& destination, const std::string& textFile) {
+  std::string text;
+  int64_t maxEntries = -1;
+  if (!BeginImport(ws, kChannels, destination, textFile, text, maxEntries)) return false;
+  BusyPointer busy(ws.ui);
+  const char separator = DetectSeparator(text);
+  std::string& out = ws.lists.buffer;
+  int64_t n = 0;
+  for (std::string_view line : SplitTextLines(text)) {
+    if (IsBlankLine(line)) continue;
+    ++n;
+    if (n <= maxEntries || maxEntries == -1)
+      out += ParseChannelLine(line, separator, ws.cleanNames);
+  }
+  if (n < maxEntries) {
+    const std::string unused = UnusedChannelRecord();
+    out.reserve(out.size() + static_cast<size_t>(maxEntries - n) * unused.size());
+    for (int64_t i = n; i < maxEntries; ++i) out += unused;
+  }
+  return FinishImport(ws, kChannels, destination);
+}
+
+}  // namespace tolvarin
