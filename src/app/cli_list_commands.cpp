@@ -1,8 +1,238 @@
-// Channel and transponder list commands.
+// Channel and transponder list commands: export-tcs, export-tpt, import-tcs, import-tpt,
+// swap-diseqc, cleanup-tpt.
+#include <cstdio>
+
 #include "app/cli.h"
+#include "core/block_table.h"
+#include "core/text_format.h"
+#include "lists/channel_list.h"
+#include "lists/list_common.h"
+#include "lists/list_maintenance.h"
+#include "lists/transponder_list.h"
 
 namespace tolvarin::cli {
+namespace {
 
-std::vector<Command> ListCommands() { return {}; }
+enum class List { Channels, Transponders };
+
+// Options shared by the four conversions, already checked.
+struct ConversionArgs {
+  std::string image;  // --from-image / --to-image
+  std::string list;   // --from-list / --to-list
+  std::string text;   // the text or CSV file
+  std::string max;    // the maximum box's text
+  bool cleanNames = false;
+  int pioneerSwap = -1;  // -1: the default for the source or destination
+};
+
+bool ValidMax(const std::string& text, const MessageTable& texts) {
+  if (EqualsIgnoreCase(text, texts[180])) return true;
+  if (text.empty() || text.size() > 7) return false;
+  for (char ch : text)
+    if (!MaxEntriesBox::AcceptsKey(ch) || ch == '\b') return false;
+  return LeadingNumber(text) <= kMaxEntriesCeiling;
+}
+
+int ParseConversion(const Command& self, Context& c, const Args& a, List list, bool exporting,
+                    ConversionArgs& out) {
+  if (!a.ok()) return UsageError(self, a.error());
+  if (a.positional().size() != 1) return UsageError(self, "expects one text or CSV file");
+  out.text = a.positional()[0];
+  const char* imageOption = exporting ? "--from-image" : "--to-image";
+  const char* listOption = exporting ? "--from-list" : "--to-list";
+  out.image = a.value(imageOption);
+  out.list = a.value(listOption);
+  if (a.has(imageOption) == a.has(listOption))
+    return UsageError(self, std::string("give either ") + imageOption + " or " + listOption);
+  if ((a.has(imageOption) && out.image.empty()) || (a.has(listOption) && out.list.empty()))
+    return UsageError(self, "the file name is empty");
+  out.max = a.value("--max", c.texts[180]);
+  if (!ValidMax(out.max, c.texts))
+    return UsageError(self, "--max must be a number from 0 to " +
+                                std::to_string(kMaxEntriesCeiling) + " or \"" + c.texts[180] +
+                                "\"");
+  if (EqualsIgnoreCase(out.max, c.texts[180])) out.max = c.texts[180];
+  out.cleanNames = a.has("--clean-names");
+  if (list == List::Transponders) {
+    if (a.has("--pioneer-swap") && a.has("--no-pioneer-swap"))
+      return UsageError(self, "give --pioneer-swap or --no-pioneer-swap, not both");
+    if (a.has("--pioneer-swap")) out.pioneerSwap = 1;
+    if (a.has("--no-pioneer-swap")) out.pioneerSwap = 0;
+  }
+  return kOk;
+}
+
+std::set<std::string> ConversionFlags(List list) {
+  if (list == List::Channels) return {"--clean-names"};
+  return {"--pioneer-swap", "--no-pioneer-swap"};
+}
+
+// The main window's options as the command line set them. Called after an image was loaded,
+// since the block scan puts the list counts into the maximum boxes and sets the swap option.
+void ApplyOptions(Session& s, const ConversionArgs& o, List list) {
+  MaxEntriesBox& box = list == List::Channels ? s.ws.tcsMax : s.ws.tptMax;
+  box.text = o.max;
+  box.Validate(s.ws.T(180));
+  s.ws.cleanNames = o.cleanNames;
+  if (o.pioneerSwap >= 0) s.ws.pioneerSwap = o.pioneerSwap == 1;
+}
+
+int Export(const Command& self, Context& c, const std::vector<std::string>& argv, List list) {
+  Args a(argv, {"--from-image", "--from-list", "--max"}, ConversionFlags(list));
+  if (a.help()) return std::printf("%s", self.usage.c_str()), kOk;
+  ConversionArgs o;
+  if (int st = ParseConversion(self, c, a, list, true, o)) return st;
+  Session s(c);
+  std::string source = o.list;
+  if (!o.image.empty()) {
+    if (!LoadImage(s, c, o.image)) return kFailed;
+    source = kMemoryName;
+  } else {
+    s.ws.pioneerSwap = false;
+  }
+  ApplyOptions(s, o, list);
+  const bool ok = list == List::Channels ? ExportChannelList(s.ws, source, o.text)
+                                         : ExportTransponderList(s.ws, source, o.text);
+  return ok ? kOk : kFailed;
+}
+
+int Import(const Command& self, Context& c, const std::vector<std::string>& argv, List list) {
+  Args a(argv, {"--to-image", "--to-list", "--max"}, ConversionFlags(list));
+  if (a.help()) return std::printf("%s", self.usage.c_str()), kOk;
+  ConversionArgs o;
+  if (int st = ParseConversion(self, c, a, list, false, o)) return st;
+  Session s(c);
+  std::string destination = o.list;
+  if (!o.image.empty()) {
+    if (!LoadImage(s, c, o.image)) return kFailed;
+    destination = kMemoryName;
+  } else {
+    s.ws.pioneerSwap = false;
+  }
+  ApplyOptions(s, o, list);
+  bool ok;
+  if (list == List::Channels) {
+    ok = ImportChannelList(s.ws, destination, o.text);
+  } else {
+    TransponderImportReport report;
+    ok = ImportTransponderList(s.ws, destination, o.text, &report);
+    if (report.outOfRangeEntries > 0)
+      std::fprintf(stderr,
+                   "tolvarin-cli: %lld transponder line(s) with a frequency outside the range a "
+                   "record can hold were stored as unused records (first: entry %lld)\n",
+                   static_cast<long long>(report.outOfRangeEntries),
+                   static_cast<long long>(report.firstOutOfRangeEntry));
+  }
+  if (!ok) return kFailed;
+  if (destination != kMemoryName) return kOk;
+  ScanBlocks(s.ws);
+  return WriteImage(s, o.image) ? kOk : kFailed;
+}
+
+int ImageTool(const Command& self, Context& c, const std::vector<std::string>& argv,
+              bool (*tool)(Workspace&)) {
+  Args a(argv, {}, {});
+  if (a.help()) return std::printf("%s", self.usage.c_str()), kOk;
+  if (!a.ok()) return UsageError(self, a.error());
+  if (a.positional().size() != 1) return UsageError(self, "expects one IMAGE");
+  const std::string image = a.positional()[0];
+  Session s(c);
+  if (!LoadImage(s, c, image)) return kFailed;
+  tool(s.ws);
+  if (!s.ws.dataChanged) return kOk;  // nothing to save; a missing block was reported
+  return WriteImage(s, image) ? kOk : kFailed;
+}
+
+const char* kMaxHelp =
+    "  --max N|\"No Change\"  the maximum entry count (default \"No Change\": every entry,\n"
+    "                       no filling); a list with more entries is cut only with --yes\n";
+
+const char* kCleanHelp =
+    "  --clean-names        remove unprintable characters from the channel names\n";
+
+const char* kSwapHelp =
+    "  --pioneer-swap, --no-pioneer-swap\n"
+    "                       invert bit 1 of the symbol-rate byte (Pioneer/Servi8); default:\n"
+    "                       on for a Pioneer image or a Philips image with the signature,\n"
+    "                       off for a binary list file\n";
+
+std::string ExportUsage(const char* name, const char* what, bool tpt) {
+  return std::string("Usage: tolvarin-cli ") + name +
+         " (--from-image IMAGE | --from-list FILE) [options] OUT\n"
+         "Writes the " +
+         what +
+         " of IMAGE (its first block of that kind) or of a binary list\n"
+         "file FILE as text to OUT; OUT ending in \".csv\" (any case) gets the CSV layout.\n"
+         "An existing OUT is replaced only with --yes, and only once the new text is complete.\n"
+         "Options:\n" +
+         kMaxHelp + (tpt ? kSwapHelp : kCleanHelp);
+}
+
+std::string ImportUsage(const char* name, const char* what, bool tpt) {
+  return std::string("Usage: tolvarin-cli ") + name +
+         " (--to-image IMAGE | --to-list FILE) [options] IN\n"
+         "Reads the " +
+         what +
+         " from the text or CSV file IN (the separator is taken from its\n"
+         "first line) and writes it into every block of that kind in IMAGE (header lengths\n"
+         "updated, IMAGE saved back) or as a binary list file FILE (replaced only with --yes).\n"
+         "Options:\n" +
+         kMaxHelp + (tpt ? kSwapHelp : kCleanHelp);
+}
+
+}  // namespace
+
+std::vector<Command> ListCommands() {
+  std::vector<Command> v;
+  v.push_back({"export-tcs",
+               "write the channel list of an image or a TCS file as text or CSV",
+               ExportUsage("export-tcs", "channel list (TCS)", false),
+               {}});
+  v.push_back({"export-tpt",
+               "write the transponder list of an image or a TPT file as text or CSV",
+               ExportUsage("export-tpt", "transponder list (TPT)", true),
+               {}});
+  v.push_back({"import-tcs",
+               "read a channel list text or CSV into an image or a TCS file",
+               ImportUsage("import-tcs", "channel list (TCS)", false),
+               {}});
+  v.push_back({"import-tpt",
+               "read a transponder list text or CSV into an image or a TPT file",
+               ImportUsage("import-tpt", "transponder list (TPT)", true),
+               {}});
+  v.push_back({"swap-diseqc",
+               "swap DiSEqC A/B of every used transponder and save the image",
+               "Usage: tolvarin-cli swap-diseqc IMAGE\n"
+               "Flips DiSEqC port A/B of every used transponder in every TPT block (for monoblock\n"
+               "LNBs) and writes IMAGE back.\n",
+               {}});
+  v.push_back(
+      {"cleanup-tpt",
+       "remove unused transponders, renumber channels, save the image",
+       "Usage: tolvarin-cli cleanup-tpt IMAGE\n"
+       "Removes from the first TPT block every transponder no channel refers to, renumbers\n"
+       "the channels and writes IMAGE back when something changed. The cleaned list is\n"
+       "copied to further TPT blocks only with --yes.\n",
+       {}});
+  v[0].run = [c = v[0]](Context& x, const std::vector<std::string>& a) {
+    return Export(c, x, a, List::Channels);
+  };
+  v[1].run = [c = v[1]](Context& x, const std::vector<std::string>& a) {
+    return Export(c, x, a, List::Transponders);
+  };
+  v[2].run = [c = v[2]](Context& x, const std::vector<std::string>& a) {
+    return Import(c, x, a, List::Channels);
+  };
+  v[3].run = [c = v[3]](Context& x, const std::vector<std::string>& a) {
+    return Import(c, x, a, List::Transponders);
+  };
+  v[4].run = [c = v[4]](Context& x, const std::vector<std::string>& a) {
+    return ImageTool(c, x, a, &SwapDiseqc);
+  };
+  v[5].run = [c = v[5]](Context& x, const std::vector<std::string>& a) {
+    return ImageTool(c, x, a, &CleanupTransponders);
+  };
+  return v;
+}
 
 }  // namespace tolvarin::cli
