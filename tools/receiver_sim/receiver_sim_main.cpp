@@ -1,0 +1,436 @@
+// tolvarin-receiver-sim: a simulated receiver in service mode on a pseudo-terminal.
+// See README.md beside this file for the options.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "receiver_model.h"
+
+namespace {
+
+using tolvarin::sim::Clock;
+using tolvarin::sim::kFlashBase;
+using tolvarin::sim::kFlashSize;
+using tolvarin::sim::Receiver;
+using tolvarin::sim::ReceiverOptions;
+
+volatile sig_atomic_t g_stop = 0;
+volatile sig_atomic_t g_snapshot = 0;
+
+void OnStop(int) {
+  g_stop = 1;
+}
+void OnSnapshot(int) {
+  g_snapshot = 1;
+}
+
+const char* const kUsage =
+    "usage: tolvarin-receiver-sim [options]\n"
+    "  --link PATH            symbolic link to the pseudo-terminal\n"
+    "  --image FILE           flash contents (up to 2 MB; the rest reads $FF)\n"
+    "  --eeprom FILE          EEPROM contents (up to 2048 bytes; the rest reads $FF)\n"
+    "  --id-line TEXT         reply to the access code (default \"DSX6072 V1.23\")\n"
+    "  --fw-id TEXT           put \"BEGINNING_ID\" TEXT NUL into the flash\n"
+    "  --fw-id-offset N       0-based flash offset for --fw-id (default 1540476)\n"
+    "  --erase-ms N           time a sector erase takes (default 50)\n"
+    "  --pace                 every character costs 10 bit times at the line speed\n"
+    "  --check-speed          ignore input while the client's speed differs (on with --pace)\n"
+    "  --silent-after N       answer nothing after N command lines\n"
+    "  --corrupt-reply N      change one character of the reply to line N (repeatable)\n"
+    "  --short-reply N        send only the first half of the reply to line N (repeatable)\n"
+    "  --stuck-word ADDR      a word that does not program (repeatable)\n"
+    "  --stuck-sector ADDR    the sector holding ADDR does not erase (repeatable)\n"
+    "  --no-access            no answer to the access code\n"
+    "  --stats FILE           statistics on exit and on SIGUSR1\n"
+    "  --dump-flash FILE      final flash image on exit\n"
+    "  --dump-eeprom FILE     final EEPROM image on exit\n"
+    "  --verbose              log every line and reply on stderr\n";
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::cerr << "tolvarin-receiver-sim: " << message << "\n";
+  std::exit(2);
+}
+
+int64_t Number(const std::string& text, const std::string& option) {
+  std::string s = text;
+  int base = 10;
+  if (s.size() > 1 && s[0] == '$') {
+    s = s.substr(1);
+    base = 16;
+  } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    s = s.substr(2);
+    base = 16;
+  }
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(s.c_str(), &end, base);
+  if (s.empty() || *end != '\0' || errno != 0 || v < 0)
+    Fail("bad number for " + option + ": " + text);
+  return v;
+}
+
+// A flash address ($7FE00000 and up) or a 0-based offset, as a flash offset.
+uint32_t FlashOffset(const std::string& text, const std::string& option) {
+  int64_t v = Number(text, option);
+  if (v >= kFlashBase) v -= kFlashBase;
+  if (v >= kFlashSize) Fail(option + " is outside the flash: " + text);
+  return static_cast<uint32_t>(v);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) Fail("cannot read " + path);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Written beside the target and renamed over it, so a reader never sees half a file.
+void WriteAll(const std::string& path, const std::string& bytes) {
+  const std::string tmp = path + ".tmp";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!f) {
+      std::cerr << "tolvarin-receiver-sim: cannot write " << path << "\n";
+      return;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0)
+    std::cerr << "tolvarin-receiver-sim: cannot write " << path << "\n";
+}
+
+long SpeedOf(speed_t code) {
+  switch (code) {
+    case B1200:
+      return 1200;
+    case B2400:
+      return 2400;
+    case B4800:
+      return 4800;
+    case B9600:
+      return 9600;
+    case B19200:
+      return 19200;
+    case B38400:
+      return 38400;
+    case B57600:
+      return 57600;
+    case B115200:
+      return 115200;
+    case B230400:
+      return 230400;
+    default:
+      return 0;
+  }
+}
+
+std::string Printable(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c == '\r') {
+      out += "<CR>";
+    } else if (c < 0x20 || c > 0x7E) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "<%02X>", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+struct Config {
+  ReceiverOptions receiver;
+  std::string link, image, eepromFile, statsFile, dumpFlash, dumpEeprom;
+  std::string fwId;
+  bool haveFwId = false;
+  uint32_t fwIdOffset = 1540476;
+  bool pace = false, checkSpeed = false, verbose = false;
+};
+
+Config ParseArgs(int argc, char** argv) {
+  Config c;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Fail(a + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      std::exit(0);
+    } else if (a == "--link") {
+      c.link = value();
+    } else if (a == "--image") {
+      c.image = value();
+    } else if (a == "--eeprom") {
+      c.eepromFile = value();
+    } else if (a == "--id-line") {
+      c.receiver.idLine = value();
+    } else if (a == "--fw-id") {
+      c.fwId = value();
+      c.haveFwId = true;
+    } else if (a == "--fw-id-offset") {
+      c.fwIdOffset = FlashOffset(value(), a);
+    } else if (a == "--erase-ms") {
+      c.receiver.eraseTime = std::chrono::milliseconds(Number(value(), a));
+    } else if (a == "--pace") {
+      c.pace = true;
+      c.checkSpeed = true;
+    } else if (a == "--check-speed") {
+      c.checkSpeed = true;
+    } else if (a == "--silent-after") {
+      c.receiver.silentAfter = Number(value(), a);
+    } else if (a == "--corrupt-reply") {
+      c.receiver.corruptReplies.insert(Number(value(), a));
+    } else if (a == "--short-reply") {
+      c.receiver.shortReplies.insert(Number(value(), a));
+    } else if (a == "--stuck-word") {
+      c.receiver.stuckWords.insert(FlashOffset(value(), a) & ~3u);
+    } else if (a == "--stuck-sector") {
+      c.receiver.stuckSectors.insert(FlashOffset(value(), a));
+    } else if (a == "--no-access") {
+      c.receiver.noAccess = true;
+    } else if (a == "--stats") {
+      c.statsFile = value();
+    } else if (a == "--dump-flash") {
+      c.dumpFlash = value();
+    } else if (a == "--dump-eeprom") {
+      c.dumpEeprom = value();
+    } else if (a == "--verbose") {
+      c.verbose = true;
+    } else {
+      std::cerr << kUsage;
+      Fail("unknown option " + a);
+    }
+  }
+  return c;
+}
+
+int64_t g_snapshots = 0;
+
+void WriteStats(const Config& c, const Receiver& r) {
+  if (c.statsFile.empty()) return;
+  std::ostringstream s;
+  for (const auto& [key, value] : r.Stats()) s << key << "=" << value << "\n";
+  s << "snapshot=" << ++g_snapshots << "\n";
+  WriteAll(c.statsFile, s.str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Config config = ParseArgs(argc, argv);
+  Receiver receiver(config.receiver);
+
+  if (!config.image.empty()) {
+    const std::string image = ReadAll(config.image);
+    if (image.size() > kFlashSize) Fail(config.image + " is larger than the 2 MB flash");
+    receiver.flash().replace(0, image.size(), image);
+  }
+  if (!config.eepromFile.empty()) {
+    const std::string image = ReadAll(config.eepromFile);
+    if (image.size() > tolvarin::sim::kEepromSize)
+      Fail(config.eepromFile + " is larger than 2048 bytes");
+    receiver.eeprom().replace(0, image.size(), image);
+  }
+  if (config.haveFwId) {
+    const std::string marker = "BEGINNING_ID" + config.fwId + std::string(1, '\0');
+    if (config.fwIdOffset + marker.size() > kFlashSize) Fail("--fw-id does not fit at that offset");
+    receiver.flash().replace(config.fwIdOffset, marker.size(), marker);
+  }
+
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+    Fail(std::string("cannot open a pseudo-terminal: ") + std::strerror(errno));
+  const char* name = ::ptsname(master);
+  if (!name) Fail("no pseudo-terminal name");
+  const std::string slavePath = name;
+  // Holding the client's end open ourselves keeps the pseudo-terminal alive while no client
+  // has it open, so a client may close and reopen it any number of times.
+  const int keeper = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (keeper < 0) Fail("cannot open " + slavePath + ": " + std::strerror(errno));
+  termios t{};
+  ::tcgetattr(keeper, &t);
+  ::cfmakeraw(&t);
+  t.c_cflag |= CLOCAL | CREAD;
+  ::cfsetispeed(&t, B9600);
+  ::cfsetospeed(&t, B9600);
+  ::tcsetattr(keeper, TCSANOW, &t);
+  termios mt{};
+  ::tcgetattr(master, &mt);
+  ::cfmakeraw(&mt);
+  ::tcsetattr(master, TCSANOW, &mt);
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+
+  if (!config.link.empty()) {
+    struct stat st {};
+    if (::lstat(config.link.c_str(), &st) == 0) {
+      if (!S_ISLNK(st.st_mode)) Fail(config.link + " exists and is not a symbolic link");
+      ::unlink(config.link.c_str());
+    }
+    if (::symlink(slavePath.c_str(), config.link.c_str()) != 0)
+      Fail("cannot link " + config.link + ": " + std::strerror(errno));
+  }
+
+  sigset_t block, empty;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTERM);
+  sigaddset(&block, SIGINT);
+  sigaddset(&block, SIGUSR1);
+  sigaddset(&block, SIGHUP);
+  sigemptyset(&empty);
+  ::sigprocmask(SIG_BLOCK, &block, nullptr);
+  struct sigaction sa {};
+  sa.sa_handler = OnStop;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGHUP, &sa, nullptr);
+  sa.sa_handler = OnSnapshot;
+  ::sigaction(SIGUSR1, &sa, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  std::cout << "PTY " << slavePath << std::endl;
+
+  // A character costs 10 bit times (start, 7 data, parity, stop).
+  auto charTime = [](long speed) {
+    return std::chrono::nanoseconds(10'000'000'000LL / (speed > 0 ? speed : 9600));
+  };
+  struct PendingLine {
+    std::string text;
+    Clock::time_point due;
+  };
+  struct PendingChar {
+    char c;
+    Clock::time_point due;
+  };
+  std::deque<PendingLine> lines;
+  std::deque<PendingChar> tx;
+  std::string rx;
+  bool overlong = false;
+  Clock::time_point rxFree{}, txFree{};
+  constexpr size_t kMaxLine = 1024;
+
+  while (!g_stop) {
+    const auto now = Clock::now();
+    // Lines whose last character has arrived are answered in order.
+    while (!lines.empty() && lines.front().due <= now) {
+      const std::string line = std::move(lines.front().text);
+      lines.pop_front();
+      const long speedBefore = receiver.speed();
+      const std::string reply = receiver.HandleLine(line, now);
+      if (config.verbose)
+        std::cerr << "< " << Printable(line) << (reply.empty() ? "" : "\n> " + Printable(reply))
+                  << std::endl;
+      auto at = std::max(now, txFree);
+      for (char c : reply) {
+        if (config.pace) at += charTime(speedBefore);
+        tx.push_back({c, at});
+      }
+      txFree = at;
+    }
+    // Send what is due.
+    size_t due = 0;
+    while (due < tx.size() && tx[due].due <= now) ++due;
+    if (due > 0) {
+      std::string out;
+      for (size_t i = 0; i < due; ++i) out += tx[i].c;
+      const ssize_t n = ::write(master, out.data(), out.size());
+      if (n > 0) {
+        tx.erase(tx.begin(), tx.begin() + n);
+        receiver.CountBytes(0, n);
+      }
+    }
+    if (g_snapshot) {
+      g_snapshot = 0;
+      receiver.Settle(Clock::now());
+      WriteStats(config, receiver);
+    }
+
+    // Sleep until input arrives, a character or line falls due, or a signal comes.
+    Clock::time_point wake = Clock::time_point::max();
+    if (!lines.empty()) wake = std::min(wake, lines.front().due);
+    if (!tx.empty()) wake = std::min(wake, tx.front().due);
+    pollfd pfd{master, POLLIN, 0};
+    if (!tx.empty() && tx.front().due <= Clock::now()) pfd.events |= POLLOUT;
+    timespec ts{};
+    timespec* timeout = nullptr;
+    if (wake != Clock::time_point::max()) {
+      const auto left = std::max(wake - Clock::now(), Clock::duration::zero());
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      ts.tv_sec = ns / 1'000'000'000;
+      ts.tv_nsec = ns % 1'000'000'000;
+      timeout = &ts;
+    }
+    const int r = ::ppoll(&pfd, 1, timeout, &empty);
+    if (r <= 0 || !(pfd.revents & POLLIN)) continue;
+
+    char buf[4096];
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n <= 0) continue;
+    const auto arrived = Clock::now();
+    receiver.CountBytes(n, 0);
+    if (config.checkSpeed) {
+      // Characters sent at another speed than the receiver listens at arrive as garbage.
+      termios client{};
+      if (::tcgetattr(master, &client) == 0 && SpeedOf(cfgetospeed(&client)) != receiver.speed()) {
+        receiver.CountGarbled(n);
+        rx.clear();  // the line in progress is lost with them
+        continue;
+      }
+    }
+    Clock::time_point done = arrived;
+    if (config.pace) {
+      done = std::max(arrived, rxFree) + charTime(receiver.speed()) * n;
+      rxFree = done;
+    }
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = buf[i];
+      if (c == '\r') {
+        if (overlong) {
+          lines.push_back({std::string(1, '\x01'), done});  // answered as an unknown line
+        } else {
+          lines.push_back({rx, done});
+        }
+        rx.clear();
+        overlong = false;
+      } else if (c == '\n') {
+        // A terminal program may send CR LF; the line feed carries nothing.
+      } else if (rx.size() < kMaxLine) {
+        rx += c;
+      } else {
+        overlong = true;
+      }
+    }
+  }
+
+  receiver.Settle(Clock::now() + std::chrono::hours(1));
+  WriteStats(config, receiver);
+  if (!config.dumpFlash.empty()) WriteAll(config.dumpFlash, receiver.flash());
+  if (!config.dumpEeprom.empty()) WriteAll(config.dumpEeprom, receiver.eeprom());
+  if (!config.link.empty()) {
+    char target[4096];
+    const ssize_t len = ::readlink(config.link.c_str(), target, sizeof target - 1);
+    if (len > 0 && std::string(target, static_cast<size_t>(len)) == slavePath)
+      ::unlink(config.link.c_str());
+  }
+  ::close(keeper);
+  ::close(master);
+  return 0;
+}
