@@ -185,14 +185,16 @@ int64_t DecimalValue(std::string_view field) {
   while (i < field.size() && field[i] == ' ') ++i;
   bool negative = false;
   if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
-  constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 10 - 10;
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   int64_t whole = 0;
   while (i < field.size() && field[i] >= '0' && field[i] <= '9') {
-    if (whole < kLimit) whole = whole * 10 + (field[i] - '0');
+    const int digit = field[i] - '0';
+    whole = whole > (kMax - digit) / 10 ? kMax : whole * 10 + digit;
     ++i;
   }
   // Only the first fraction digit decides the rounding; halves go away from zero.
-  if (i + 1 < field.size() && field[i] == '.' && field[i + 1] >= '5' && field[i + 1] <= '9')
+  if (i + 1 < field.size() && field[i] == '.' && field[i + 1] >= '5' && field[i + 1] <= '9' &&
+      whole < kMax)
     ++whole;
   return negative ? -whole : whole;
 }

@@ -1,0 +1,134 @@
+// The list commands of tolvarin-cli, run as a user would run them.
+#include <gtest/gtest.h>
+
+#include "cli_runner.h"
+#include "list_fixtures.h"
+
+namespace tolvarin {
+namespace {
+
+using testing::ReadFile;
+using testing::RunCli;
+using testing::ShellQuote;
+
+struct ListCli : ::testing::Test {
+  testing::TempDir home;
+  std::string Path(const std::string& name) { return ShellQuote(home.file(name)); }
+  std::string Sample(const std::string& name, samples::SampleOptions o) {
+    testing::WriteFile(home.file(name), samples::MakeSampleImage(o));
+    return Path(name);
+  }
+  void Run(const std::string& args) {
+    const auto r = RunCli(home, args);
+    ASSERT_EQ(r.status, 0) << args << "\n" << r.err;
+  }
+};
+
+TEST_F(ListCli, ImageRoundTripsInBothLayoutsForEveryFamily) {
+  for (ReceiverFamily family : {ReceiverFamily::Philips, ReceiverFamily::Pioneer,
+                                ReceiverFamily::Strong, ReceiverFamily::PhilipsDsi}) {
+    samples::SampleOptions o;
+    o.family = family;
+    o.channels = family == ReceiverFamily::PhilipsDsi ? 500 : 2182;
+    o.transponders = 170;
+    o.signature = true;
+    const std::string img = Sample("img.bin", o);
+    const std::string original = ReadFile(home.file("img.bin"));
+
+    Run("--yes export-tcs --from-image " + img + " " + Path("tcs.txt"));
+    Run("--yes export-tpt --from-image " + img + " " + Path("tpt.txt"));
+    Run("import-tcs --to-image " + img + " " + Path("tcs.txt"));
+    Run("import-tpt --to-image " + img + " " + Path("tpt.txt"));
+    EXPECT_EQ(ReadFile(home.file("img.bin")), original) << static_cast<int>(family);
+
+    Run("--yes export-tcs --from-image " + img + " " + Path("tcs.CSV"));
+    Run("--yes export-tpt --from-image " + img + " " + Path("tpt.CSV"));
+    Run("import-tcs --to-image " + img + " " + Path("tcs.CSV"));
+    Run("import-tpt --to-image " + img + " " + Path("tpt.CSV"));
+    // The CSV layout carries a comma in a name as a full stop; everything else comes back.
+    std::string expected = original;
+    testing::ImageWorkspace scanned(original);
+    const BlockEntry& tcs = scanned.ws.blocks[FindBlock(scanned.ws, "TCS")];
+    int commas = 0;
+    for (int64_t r = tcs.start; r + 30 <= int64_t{tcs.start} + tcs.length; r += 30)
+      for (int64_t i = r; i < r + 16; ++i)
+        if (expected[i] == ',') expected[i] = '.', ++commas;
+    EXPECT_GT(commas, 0);
+    EXPECT_EQ(ReadFile(home.file("img.bin")), expected) << static_cast<int>(family);
+  }
+}
+
+TEST_F(ListCli, BinaryListFilesRoundTripAndOptionsApply) {
+  samples::SampleOptions o;
+  o.channels = 300;
+  o.transponders = 200;
+  const std::string img = Sample("img.bin", o);
+  // Block data saved as binary list files, then converted both ways.
+  Run("save-block " + img + " 0 " + Path("TCS"));
+  Run("save-block " + img + " 1 " + Path("TPT"));
+  Run("export-tcs --from-list " + Path("TCS") + " " + Path("tcs.txt"));
+  Run("import-tcs --to-list " + Path("TCS2") + " " + Path("tcs.txt"));
+  EXPECT_EQ(ReadFile(home.file("TCS2")), ReadFile(home.file("TCS")));
+  Run("export-tpt --from-list " + Path("TPT") + " --pioneer-swap " + Path("tpt.csv"));
+  Run("import-tpt --to-list " + Path("TPT2") + " --pioneer-swap " + Path("tpt.csv"));
+  EXPECT_EQ(ReadFile(home.file("TPT2")), ReadFile(home.file("TPT")));
+
+  // --max fills; the filling lines come back as unused records.
+  Run("export-tcs --from-list " + Path("TCS") + " --max 310 " + Path("tcs310.txt"));
+  Run("import-tcs --to-list " + Path("TCS3") + " --max 310 " + Path("tcs310.txt"));
+  const std::string back = ReadFile(home.file("TCS3"));
+  ASSERT_EQ(back.size(), 310u * 30);
+  EXPECT_EQ(back.substr(0, 9000), ReadFile(home.file("TCS")));
+
+  // Without --yes the safe answers are taken, said on stderr, and the exit status is not 0.
+  auto r = RunCli(home, "export-tcs --from-list " + Path("TCS") + " " + Path("tcs.txt"));
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("already exists !"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--yes"), std::string::npos);
+  r = RunCli(home, "export-tcs --from-list " + Path("TCS") + " --max 100 " + Path("new.txt"));
+  EXPECT_EQ(r.status, 0);  // "Ignore extra entries ?" answered No: every entry is kept
+  EXPECT_NE(r.err.find("Current block has  300 entries, but the maximum is set to  100"),
+            std::string::npos);
+  EXPECT_EQ(testing::Lines(ReadFile(home.file("new.txt"))).size(), 300u);
+}
+
+TEST_F(ListCli, ToolsSaveTheImageOnlyWhenTheyChangedIt) {
+  samples::SampleOptions o;
+  o.channels = 30;
+  o.transponders = 40;  // channels use transponders 1 to 30 only
+  const std::string img = Sample("img.bin", o);
+  const std::string original = ReadFile(home.file("img.bin"));
+  Run("swap-diseqc " + img);
+  EXPECT_NE(ReadFile(home.file("img.bin")), original);
+  Run("swap-diseqc " + img);
+  EXPECT_EQ(ReadFile(home.file("img.bin")), original);
+
+  auto r = RunCli(home, "cleanup-tpt " + img);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("No unused transponders found."), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(home.file("img.bin")), original);
+
+  testing::WriteFile(home.file("empty.bin"), testing::ErasedImage());
+  r = RunCli(home, "swap-diseqc " + Path("empty.bin"));
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("No TPT block found in memory, aborting!"), std::string::npos);
+}
+
+TEST_F(ListCli, HelpAndUsageErrors) {
+  for (const char* cmd :
+       {"export-tcs", "export-tpt", "import-tcs", "import-tpt", "swap-diseqc", "cleanup-tpt"}) {
+    const auto r = RunCli(home, std::string(cmd) + " --help");
+    EXPECT_EQ(r.status, 0) << cmd;
+    EXPECT_NE(r.out.find(std::string("Usage: tolvarin-cli ") + cmd), std::string::npos);
+  }
+  EXPECT_EQ(RunCli(home, "export-tcs out.txt").status, 2);
+  EXPECT_EQ(RunCli(home, "export-tcs --from-image a --from-list b out.txt").status, 2);
+  EXPECT_EQ(RunCli(home, "export-tcs --from-list a --max 12x out.txt").status, 2);
+  EXPECT_EQ(RunCli(home, "export-tcs --from-list a --pioneer-swap out.txt").status, 2);
+  EXPECT_EQ(RunCli(home, "import-tpt --to-list a --pioneer-swap --no-pioneer-swap in.txt").status,
+            2);
+  EXPECT_EQ(RunCli(home, "export-tcs --from-list " + Path("none") + " out.txt").status, 1);
+}
+
+}  // namespace
+}  // namespace tolvarin
