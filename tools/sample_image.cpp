@@ -2,23 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 namespace tolvarin::samples {
 namespace {
 
+// std::mt19937 gives the same sequence everywhere, so samples are the same on every machine.
 class Random {
  public:
-  explicit Random(uint32_t seed) : state_(seed * 2654435761u + 12345u) {}
-  uint32_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return state_;
-  }
-  uint32_t Below(uint32_t n) { return Next() % n; }
+  explicit Random(uint32_t seed) : engine_(seed) {}
+  uint32_t Below(uint32_t n) { return static_cast<uint32_t>(engine_() % n); }
 
  private:
-  uint32_t state_;
+  std::mt19937 engine_;
 };
 
 int32_t BlockSizeFor(ReceiverFamily f) {
