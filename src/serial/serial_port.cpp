@@ -349,6 +349,12 @@ void MakeRaw(termios& t) {
   t.c_cc[VTIME] = 0;
 }
 
+bool SameLine(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
 bool IsPseudoTerminal(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
@@ -389,10 +395,23 @@ int32_t ApplySettings(CommPort& p, const std::string& settings, const std::strin
   const speed_t newSpeed = cfgetospeed(&t);
   const bool speedChange = oldSpeed != newSpeed;
   // Let what is already queued leave at the old speed before the line changes.
-  if (::tcsetattr(p.handle, speedChange ? TCSADRAIN : TCSANOW, &t) != 0) {
-    const int e = errno;
-    RecordSystem(e, op + " (SetCommState)");
-    return e;
+  const int action = speedChange ? TCSADRAIN : TCSANOW;
+  if (::tcsetattr(p.handle, action, &t) != 0) {
+    int e = errno;
+    // A device that cannot do the character size or parity (a pseudo-terminal, some USB
+    // adapters) refuses the whole request when nothing else changes; keep its own size and
+    // parity and apply the rest.
+    termios current{};
+    if (e == EINVAL && ::tcgetattr(p.handle, &current) == 0) {
+      constexpr tcflag_t kFrame = CSIZE | PARENB | PARODD | CMSPAR;
+      t.c_cflag = (t.c_cflag & ~kFrame) | (current.c_cflag & kFrame);
+      if (!(t.c_cflag & PARENB)) t.c_iflag &= ~static_cast<tcflag_t>(INPCK);
+      e = SameLine(t, current) || ::tcsetattr(p.handle, action, &t) == 0 ? 0 : errno;
+    }
+    if (e != 0) {
+      RecordSystem(e, op + " (SetCommState)");
+      return e;
+    }
   }
   // Bytes that arrived around the change were sampled at the wrong speed.
   if (speedChange) ::tcflush(p.handle, TCIFLUSH);
@@ -554,18 +573,19 @@ int32_t CommRead(int16_t port, std::string& data, int32_t length) {
   int32_t got = 0;
   const auto deadline = Clock::now() + kReadTotal;
   while (got < want) {
-    const ssize_t n = ::read(p->handle, buffer + got, static_cast<size_t>(want - got));
+    ssize_t n = ::read(p->handle, buffer + got, static_cast<size_t>(want - got));
     if (n > 0) {
       got += static_cast<int32_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-      // End of file or an error: the other end has gone. What already arrived is kept.
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      // The other end has gone or the device failed. What already arrived is kept.
       if (got > 0) break;
-      RecordTransfer(*p, n == 0 ? EIO : errno, "CommRead (ReadFile)");
+      RecordTransfer(*p, errno, "CommRead (ReadFile)");
       return -1;
     }
+    // In raw mode a read with nothing waiting returns 0 at once; poll() does the waiting.
     const auto now = Clock::now();
     if (now >= deadline) break;
     auto slice = std::chrono::duration_cast<Millis>(deadline - now) + Millis(1);
@@ -577,7 +597,13 @@ int32_t CommRead(int16_t port, std::string& data, int32_t length) {
       RecordTransfer(*p, errno, "CommRead (ReadFile)");
       return -1;
     }
-    if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pfd.revents & POLLIN)) {
+    if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      // A hang-up: take what is still queued, then stop instead of polling a dead line.
+      n = ::read(p->handle, buffer + got, static_cast<size_t>(want - got));
+      if (n > 0) {
+        got += static_cast<int32_t>(n);
+        continue;
+      }
       if (got > 0) break;
       RecordTransfer(*p, (pfd.revents & POLLNVAL) ? EBADF : EIO, "CommRead (ReadFile)");
       return -1;

@@ -263,8 +263,8 @@ std::string Receiver::HandleLine(const std::string& line, Clock::time_point now)
   return reply;
 }
 
-std::string Receiver::Dispatch(const std::string& line, Clock::time_point now) {
-  if (line == kAccessCode) {
+std::string Receiver::Dispatch(const std::string& text, Clock::time_point now) {
+  if (text == kAccessCode) {
     ++counts_["cmd_access"];
     if (options_.noAccess) return {};
     inService_ = true;
@@ -274,6 +274,10 @@ std::string Receiver::Dispatch(const std::string& line, Clock::time_point now) {
     ++counts_["ignored_outside_service"];
     return {};
   }
+  // Hex digits are taken in either case.
+  std::string line = text;
+  for (auto& c : line)
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
   if (line == "100") {
     ++counts_["cmd_exit"];
     inService_ = false;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -305,6 +306,10 @@ int main(int argc, char** argv) {
   sa.sa_handler = OnSnapshot;
   ::sigaction(SIGUSR1, &sa, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
+
+  // Paced characters fall due every few tens of microseconds at the higher speeds; the
+  // default timer slack would add about 50 us to each of them.
+  ::prctl(PR_SET_TIMERSLACK, 1UL);
 
   std::cout << "PTY " << slavePath << std::endl;
 

@@ -1,0 +1,187 @@
+// Serial layer figures against the receiver simulator:
+//  1. "09E" round trips per second through the layer, beside a bare write()/read() loop on
+//     the same pseudo-terminal, and their ratio (unpaced simulator: the cost of the layer);
+//  2. the same through the layer with the simulator pacing at 115200 bps, against the line's
+//     own limit;
+//  3. processor time against wall time while WaitforData waits on a silent line.
+// Usage: serial_bench [seconds per measurement, default 1.5]
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/scripted_ui.h"
+#include "serial/serial_port.h"
+#include "support/receiver_sim_process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace serial = tolvarin::serial;
+
+double Since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+double CpuSeconds() {
+  rusage r{};
+  ::getrusage(RUSAGE_SELF, &r);
+  return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+bool LayerExchange() {
+  if (serial::CommWrite(1, "09E\r") != 4) return false;
+  if (serial::WaitforData(1) < 0) return false;
+  std::string reply;
+  serial::CommRead(1, reply, 3);
+  return reply == "09\r";
+}
+
+// Round trips per second through the layer for the given time.
+double LayerRate(double seconds) {
+  int64_t n = 0;
+  const auto start = Clock::now();
+  while (Since(start) < seconds) {
+    if (!LayerExchange()) {
+      std::fprintf(stderr, "exchange failed\n");
+      return 0;
+    }
+    ++n;
+  }
+  return static_cast<double>(n) / Since(start);
+}
+
+// The same exchange with nothing but write(), poll() and read().
+double BareRate(const std::string& device, double seconds, speed_t speed = B9600) {
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+  if (fd < 0) return 0;
+  termios t{};
+  ::tcgetattr(fd, &t);
+  ::cfmakeraw(&t);
+  ::cfsetispeed(&t, speed);
+  ::cfsetospeed(&t, speed);
+  ::tcsetattr(fd, TCSANOW, &t);
+  int64_t n = 0;
+  const auto start = Clock::now();
+  while (Since(start) < seconds) {
+    if (::write(fd, "09E\r", 4) != 4) break;
+    char buf[8];
+    size_t got = 0;
+    while (got < 3) {
+      pollfd pfd{fd, POLLIN, 0};
+      if (::poll(&pfd, 1, 2000) <= 0) break;
+      const ssize_t r = ::read(fd, buf + got, sizeof buf - got);
+      if (r <= 0) break;
+      got += static_cast<size_t>(r);
+    }
+    if (got != 3) {
+      std::fprintf(stderr, "bare exchange failed\n");
+      break;
+    }
+    ++n;
+  }
+  const double rate = static_cast<double>(n) / Since(start);
+  ::close(fd);
+  return rate;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 1.5;
+  const std::string settings9600 = "baud=9600 parity=E data=7 stop=1";
+
+  {
+    tolvarin::testing::ReceiverSimProcess sim;
+    if (!sim.Start()) {
+      std::fprintf(stderr, "%s\n", sim.error().c_str());
+      return 1;
+    }
+    if (serial::CommOpen(1, sim.devicePath(), settings9600) != 0) return 1;
+    if (serial::CommWrite(1, "NORQUAL\r") != 8 || serial::WaitforData(1) < 0) return 1;
+    std::string id;
+    serial::CommRead(1, id, 64);
+    serial::CommClose(1);
+
+    // Alternate the two loops so that drift in machine load hits both alike.
+    std::vector<double> layer, bare;
+    for (int round = 0; round < 3; ++round) {
+      serial::CommOpen(1, sim.devicePath(), settings9600);
+      layer.push_back(LayerRate(seconds / 3));
+      serial::CommClose(1);
+      bare.push_back(BareRate(sim.devicePath(), seconds / 3));
+    }
+    const double l = Median(layer), b = Median(bare);
+    std::printf("09E round trips, unpaced simulator\n");
+    std::printf("  serial layer        %9.0f /s  (%.1f us each)\n", l, 1e6 / l);
+    std::printf("  bare write/read     %9.0f /s  (%.1f us each)\n", b, 1e6 / b);
+    std::printf("  layer / bare        %9.2f\n", l / b);
+  }
+
+  {
+    tolvarin::testing::ReceiverSimProcess sim({"--pace"});
+    if (!sim.Start()) return 1;
+    serial::CommOpen(1, sim.devicePath(), settings9600);
+    std::string reply;
+    serial::CommWrite(1, "NORQUAL\r");
+    serial::WaitforData(1);
+    serial::CommRead(1, reply, 64);
+    serial::CommWrite(1, "021020004000001B\r");
+    serial::WaitforData(1);
+    serial::CommRead(1, reply, 1);
+    serial::CommSet(1, "baud=115200 parity=E data=7 stop=1");
+    serial::CommClose(1);
+    std::vector<double> layer, bare;
+    for (int round = 0; round < 3; ++round) {
+      serial::CommOpen(1, sim.devicePath(), "baud=115200 parity=E data=7 stop=1");
+      layer.push_back(LayerRate(seconds / 3));
+      serial::CommClose(1);
+      bare.push_back(BareRate(sim.devicePath(), seconds / 3, B115200));
+    }
+    const double rate = Median(layer), bareRate = Median(bare);
+    // 4 characters out and 3 back, 10 bit times each.
+    const double limit = 115200.0 / (10.0 * 7.0);
+    std::printf("09E round trips, simulator paced at 115200 bps\n");
+    std::printf("  serial layer        %9.0f /s\n", rate);
+    std::printf("  bare write/read     %9.0f /s\n", bareRate);
+    std::printf("  line limit          %9.0f /s\n", limit);
+    std::printf("  layer / bare        %9.2f\n", rate / bareRate);
+    std::printf("  layer / limit       %9.2f\n", rate / limit);
+  }
+
+  {
+    tolvarin::testing::ReceiverSimProcess sim;
+    if (!sim.Start()) return 1;
+    serial::CommOpen(1, sim.devicePath(), settings9600);
+    std::printf("WaitforData on a silent line\n");
+    for (bool pump : {false, true}) {
+      tolvarin::ScriptedUi ui;
+      serial::SetEventPump(pump ? &ui : nullptr);
+      const double cpu0 = CpuSeconds();
+      const auto start = Clock::now();
+      const int32_t r = serial::WaitforData(1);
+      const double wall = Since(start);
+      const double cpu = CpuSeconds() - cpu0;
+      std::printf("  %-18s  result %d, wall %.3f s, cpu %.4f s (%.2f%%), event pump calls %d\n",
+                  pump ? "with event pump" : "without pump", r, wall, cpu, 100.0 * cpu / wall,
+                  ui.pendingEventCalls());
+    }
+    serial::SetEventPump(nullptr);
+    serial::CommClose(1);
+  }
+  return 0;
+}

@@ -1,0 +1,395 @@
+// The serial port layer against real pseudo-terminals: the test holds the master side and
+// plays the far end of the line.
+#include "serial/serial_port.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "core/scripted_ui.h"
+#include "test_support.h"
+
+namespace tolvarin::serial {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+const char* const kLine = "baud=9600 parity=E data=7 stop=1";
+
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+class Pty {
+ public:
+  Pty() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ::grantpt(master_);
+    ::unlockpt(master_);
+    path_ = ::ptsname(master_);
+    termios t{};
+    ::tcgetattr(master_, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(master_, TCSANOW, &t);
+  }
+  ~Pty() { CloseMaster(); }
+  const std::string& path() const { return path_; }
+  int master() const { return master_; }
+  void Send(const std::string& s) const {
+    ASSERT_EQ(::write(master_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+  }
+  // What the layer wrote, collected until nothing more comes for a moment.
+  std::string Receive(std::chrono::milliseconds quiet = 100ms) const {
+    std::string out;
+    pollfd pfd{master_, POLLIN, 0};
+    while (::poll(&pfd, 1, static_cast<int>(quiet.count())) > 0 && (pfd.revents & POLLIN)) {
+      char buf[4096];
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+  }
+  termios Settings() const {
+    termios t{};
+    ::tcgetattr(master_, &t);  // the master reports the client's side
+    return t;
+  }
+  void CloseMaster() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+
+ private:
+  int master_ = -1;
+  std::string path_;
+};
+
+class SerialPortTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    SetEventPump(nullptr);
+    SetComDevice("");
+    for (int16_t i = 1; i <= 4; ++i) CommClose(i);
+  }
+  std::string ErrorText() {
+    std::string text;
+    CommErrorText(text);
+    return text;
+  }
+  Pty pty;
+};
+
+TEST_F(SerialPortTest, OpenAppliesTheLineSettingsInRawMode) {
+  ASSERT_EQ(CommOpen(1, pty.path(), "baud=38400 parity=E data=7 stop=1"), 0) << ErrorText();
+  termios t = pty.Settings();
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B38400));
+  EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B38400));
+  EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN));
+  EXPECT_FALSE(t.c_oflag & OPOST);
+  EXPECT_FALSE(t.c_iflag & (ICRNL | INLCR | IGNCR | IXON | ISTRIP));
+  EXPECT_TRUE(t.c_cflag & CLOCAL);
+  EXPECT_TRUE(t.c_cflag & CREAD);
+  EXPECT_FALSE(t.c_cflag & CSTOPB);
+
+  // Only the named fields change; the stop bits stay as the open set them.
+  ASSERT_EQ(CommSet(1, "baud=115200"), 0) << ErrorText();
+  t = pty.Settings();
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B115200));
+  ASSERT_EQ(CommSet(1, "stop=2"), 0) << ErrorText();
+  t = pty.Settings();
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B115200));
+  EXPECT_TRUE(t.c_cflag & CSTOPB);
+  // The short form, and key words in any case.
+  ASSERT_EQ(CommSet(1, "9600,n,8,1"), 0) << ErrorText();
+  EXPECT_EQ(cfgetospeed(&(t = pty.Settings())), static_cast<speed_t>(B9600));
+  EXPECT_FALSE(t.c_cflag & CSTOPB);
+  ASSERT_EQ(CommSet(1, "BAUD=57600 Parity=o"), 0) << ErrorText();
+  EXPECT_EQ(cfgetospeed(&(t = pty.Settings())), static_cast<speed_t>(B57600));
+}
+
+TEST_F(SerialPortTest, EveryByteValuePassesUnchangedBothWays) {
+  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0) << ErrorText();
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  ASSERT_EQ(CommWrite(1, all), 256);
+  EXPECT_EQ(pty.Receive(), all);
+  pty.Send(all);
+  ASSERT_GT(WaitforData(1), 0);
+  std::string data;
+  EXPECT_EQ(CommRead(1, data, 256), 256);
+  EXPECT_EQ(data, all);
+}
+
+TEST_F(SerialPortTest, AnOpenEntryIsInUseAndStaysUsable) {
+  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+  Pty other;
+  EXPECT_EQ(CommOpen(1, other.path(), kLine), -1);
+  EXPECT_EQ(CommError().code, -1);
+  EXPECT_EQ(CommError().source, "CommOpen");
+  EXPECT_EQ(CommError().message, "Port in use.");
+  std::string text;
+  EXPECT_EQ(CommErrorText(text), -1);
+  EXPECT_EQ(text, "Error (-1): CommOpen - Port in use.");
+  // Nothing was touched: the first device is still the one in use.
+  EXPECT_EQ(CommWrite(1, "09E\r"), 4);
+  EXPECT_EQ(pty.Receive(), "09E\r");
+  EXPECT_EQ(other.Receive(10ms), "");
+}
+
+TEST_F(SerialPortTest, MissingDeviceGivesTheSystemErrorAndLeavesTheEntryClosed) {
+  EXPECT_EQ(CommOpen(2, "/dev/tolvarin-no-such-device", kLine), ENOENT);
+  EXPECT_EQ(CommError().source, "CommOpen (CreateFile)");
+  EXPECT_EQ(CommError().message, std::strerror(ENOENT));
+  EXPECT_EQ(ErrorText(), "Error (" + std::to_string(ENOENT) + "): CommOpen (CreateFile) - " +
+                             std::strerror(ENOENT));
+  EXPECT_EQ(CommOpen(2, pty.path(), kLine), 0) << ErrorText();
+}
+
+TEST_F(SerialPortTest, SettingsTheLayerCannotApplyAreRefusedClearly) {
+  struct Case {
+    const char* settings;
+    const char* item;
+  };
+  const Case cases[] = {{"baud=12345 parity=E data=7 stop=1", "baud=12345"},
+                        {"baud=9600 parity=X", "parity=X"},
+                        {"baud=9600 data=9", "data=9"},
+                        {"baud=9600 stop=1.5", "stop=1.5"},
+                        {"speed=9600", "speed=9600"},
+                        {"9600", "9600"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    EXPECT_EQ(CommOpen(1, pty.path(), c.settings), EINVAL);
+    EXPECT_EQ(CommError().source, "CommOpen (BuildCommDCB)");
+    EXPECT_EQ(CommError().message, std::string(std::strerror(EINVAL)) + ": \"" + c.item + "\"");
+    // The device was opened, so the entry stays in use until it is closed.
+    EXPECT_EQ(CommOpen(1, pty.path(), kLine), -1);
+    EXPECT_EQ(CommClose(1), 0);
+  }
+  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+  EXPECT_EQ(CommSet(1, "baud=7"), EINVAL);
+  EXPECT_EQ(CommError().source, "CommSet (BuildCommDCB)");
+  termios t = pty.Settings();
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));  // unchanged
+}
+
+TEST_F(SerialPortTest, ANonTerminalIsRefusedAtOpen) {
+  testing::TempDir dir;
+  testing::WriteFile(dir.file("plain"), "x");
+  const int32_t code = CommOpen(3, dir.file("plain"), kLine);
+  EXPECT_EQ(code, ENOTTY);
+  EXPECT_EQ(CommError().source, "CommOpen (CreateFile)");
+}
+
+TEST_F(SerialPortTest, ClosingAndIndexFaults) {
+  EXPECT_EQ(CommClose(3), 0);  // never opened
+  ASSERT_EQ(CommOpen(3, pty.path(), kLine), 0);
+  EXPECT_EQ(CommClose(3), 0);
+  EXPECT_EQ(CommClose(3), 0);
+  EXPECT_EQ(CommOpen(3, pty.path(), kLine), 0);  // free again
+
+  struct Case {
+    const char* op;
+    std::function<int32_t()> call;
+    int32_t result;
+  };
+  std::string data = "x";
+  const Case cases[] = {
+      {"CommOpen", [&] { return CommOpen(0, pty.path(), kLine); }, 9},
+      {"CommSet", [&] { return CommSet(5, kLine); }, 9},
+      {"CommClose", [&] { return CommClose(-1); }, 9},
+      {"CommFlush", [&] { return CommFlush(5); }, 9},
+      {"WaitforData", [&] { return WaitforData(5); }, -1},
+      {"CommRead", [&] { return CommRead(5, data, 4); }, 0},
+      {"CommWrite", [&] { return CommWrite(5, "abc"); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.op);
+    EXPECT_EQ(c.call(), c.result);
+    EXPECT_EQ(CommError().code, 9);
+    EXPECT_EQ(CommError().source, c.op);
+    EXPECT_EQ(CommError().message, "Subscript out of range");
+  }
+  EXPECT_EQ(data, "");
+}
+
+TEST_F(SerialPortTest, OperationsOnAClosedEntryFailWithoutWaiting) {
+  const auto start = Clock::now();
+  EXPECT_EQ(WaitforData(4), -1);
+  EXPECT_EQ(CommError().source, "WaitforData (ClearCommError)");
+  EXPECT_EQ(CommError().code, EBADF);
+  std::string data;
+  EXPECT_EQ(CommRead(4, data, 4), -1);
+  EXPECT_EQ(CommError().source, "CommRead (ClearCommError)");
+  EXPECT_EQ(CommWrite(4, "09E\r"), -1);
+  EXPECT_EQ(CommError().source, "CommWrite (WriteFile)");
+  EXPECT_EQ(CommError().message, std::string(std::strerror(EBADF)) + "  COMM Error Flags = 0");
+  EXPECT_EQ(CommFlush(4), EBADF);
+  EXPECT_EQ(CommError().source, "CommFlush (PurgeComm)");
+  EXPECT_EQ(CommSet(4, kLine), EBADF);
+  EXPECT_EQ(CommError().source, "CommSet (GetCommState)");
+  EXPECT_LT(Seconds(Clock::now() - start), 0.5);
+}
+
+TEST_F(SerialPortTest, ReadWithNothingWaitingReturnsAtOnce) {
+  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+  std::string data = "old";
+  const auto start = Clock::now();
+  EXPECT_EQ(CommRead(1, data, 64), 0);
+  EXPECT_EQ(data, "");
+  EXPECT_LT(Seconds(Clock::now() - start), 0.05);
+}
+
+TEST_F(SerialPortTest, ReadWaitsForTheRestOfTheReply) {
+  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+  pty.Send("0123456789");
+  std::thread late([&] {
+    std::this_thread::sleep_for(200ms);
+    pty.Send(std::string(54, 'x'));
+  });
+  ASSERT_EQ(WaitforData(1), 10);
+  std::string data;
+  const auto start = Clock::now();
+  const int32_t n = CommRead(1, data, 64);
+  const double took = Seconds(Clock::now() - start);
+  late.join();
+  EXPECT_EQ(n, 64);
+  EXPECT_EQ(data, "0123456789" + std::string(54, 'x'));
+  EXPECT_GT(took, 0.15);
+  EXPECT_LT(took, 0.6);  // returns when the reply is complete, not at the time-out
+
+  // When the rest never comes, the read gives what arrived after the one-second total.
+  pty.Send("0123456789");
+  ASSERT_EQ(WaitforData(1), 10);
+  const auto again = Clock::now();
+  EXPECT_EQ(CommRead(1, data, 64), 10);
+  EXPECT_EQ(data, "0123456789");
+  EXPECT_NEAR(Seconds(Clock::now() - again), 1.0, 0.25);
+}
+
+TEST_F(SerialPortTest, ReadsNeverTakeMoreThanTheBufferAndKeepTheRestQueued) {
+  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+  std::string sent;
+  for (int i = 0; i < 1500; ++i) sent += static_cast<char>('A' + i % 26);
+  pty.Send(sent);
+  std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(WaitforData(1), 1500);
+  std::string a, b;
+  EXPECT_EQ(CommRead(1, a, 4), 1024);  // everything waiting, up to the buffer
+  EXPECT_EQ(WaitforData(1), 476);
+  EXPECT_EQ(CommRead(1, b, 4096), 476);
+  EXPECT_EQ(a + b, sent);
+}
+
+TEST_F(SerialPortTest, WaitOnASilentLineTimesOutAfterTwoSecondsWithoutBurningTheProcessor) {
+  ScriptedUi ui;
+  SetEventPump(&ui);
+  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+  rusage before{}, after{};
+  ::getrusage(RUSAGE_SELF, &before);
+  const auto start = Clock::now();
+  EXPECT_EQ(WaitforData(1), -1);
+  const double wall = Seconds(Clock::now() - start);
+  ::getrusage(RUSAGE_SELF, &after);
+  auto cpu = [](const rusage& r) {
+    return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+  };
+  EXPECT_GE(wall, 2.0);
+  EXPECT_LT(wall, 2.5);
+  EXPECT_LT(cpu(after) - cpu(before), 0.3 * wall);
+  // Events are let through while waiting, but not more than every few milliseconds.
+  EXPECT_GT(ui.pendingEventCalls(), 20);
+  EXPECT_LT(ui.pendingEventCalls(), 1000);
+}
+
+TEST_F(SerialPortTest, WaitReturnsTheWaitingCountAsSoonAsDataArrives) {
+  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+  std::thread late([&] {
+    std::this_thread::sleep_for(100ms);
+    pty.Send("09\r");
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(WaitforData(1), 3);
+  EXPECT_LT(Seconds(Clock::now() - start), 0.5);
+  late.join();
+}
+
+TEST_F(SerialPortTest, AHangUpEndsTheWaitAsAFailure) {
+  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+  pty.CloseMaster();
+  const auto start = Clock::now();
+  EXPECT_EQ(WaitforData(1), -1);
+  EXPECT_LT(Seconds(Clock::now() - start), 0.5);
+  EXPECT_EQ(CommError().source, "WaitforData (ClearCommError)");
+  EXPECT_EQ(CommError().code, EIO);
+  EXPECT_EQ(CommWrite(1, "09E\r"), -1);
+  EXPECT_EQ(CommError().source, "CommWrite (WriteFile)");
+  EXPECT_EQ(CommError().message, std::string(std::strerror(EIO)) + "  COMM Error Flags = 0");
+  EXPECT_EQ(CommClose(1), 0);
+}
+
+TEST_F(SerialPortTest, ASpeedChangeDiscardsInputThatArrivedAtTheOldSpeed) {
+  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+  pty.Send("abc");
+  std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(CommSet(1, kLine), 0);  // same speed: nothing is lost
+  EXPECT_EQ(WaitforData(1), 3);
+  ASSERT_EQ(CommSet(1, "baud=115200 parity=E data=7 stop=1"), 0);
+  std::string data;
+  EXPECT_EQ(CommRead(1, data, 3), 0);
+}
+
+TEST_F(SerialPortTest, FlushDiscardsBothQueues) {
+  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+  pty.Send("stale");
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(CommFlush(1), 0);
+  std::string data;
+  EXPECT_EQ(CommRead(1, data, 5), 0);
+}
+
+TEST_F(SerialPortTest, ComNamesMapToDevices) {
+  struct Case {
+    const char* comDevice;
+    const char* name;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"", "COM1", "/dev/ttyS0"},
+      {"", "COM4", "/dev/ttyS3"},
+      {"", "COM12", "/dev/ttyS11"},
+      {"/dev/ttyUSB", "COM1", "/dev/ttyUSB1"},
+      {"/tmp/rx", "COM7", "/tmp/rx7"},
+      {"", "/dev/pts/3", "/dev/pts/3"},
+      {"/dev/ttyUSB", "/dev/ttyACM0", "/dev/ttyACM0"},
+      {"", "COM", "COM"},
+      {"", "COMx", "COMx"},
+      {"", "COM0", "COM0"},
+  };
+  for (const auto& c : cases) {
+    SetComDevice(c.comDevice);
+    EXPECT_EQ(DevicePathFor(c.name), c.path) << c.comDevice << " " << c.name;
+  }
+}
+
+TEST_F(SerialPortTest, ComNameReachesALinkedDevice) {
+  testing::TempDir dir;
+  ASSERT_EQ(::symlink(pty.path().c_str(), dir.file("rx2").c_str()), 0);
+  SetComDevice(dir.file("rx"));
+  ASSERT_EQ(CommOpen(2, "COM2", kLine), 0) << ErrorText();
+  EXPECT_EQ(CommWrite(2, "NORQUAL\r"), 8);
+  EXPECT_EQ(pty.Receive(), "NORQUAL\r");
+}
+
+}  // namespace
+}  // namespace tolvarin::serial
