@@ -66,10 +66,12 @@ UserInterface* g_pump = nullptr;
 std::string g_comDevice;
 Clock::time_point g_lastPump{};
 
-void Pump(bool force = false) {
+// Lets the user interface's pending events through, at most once per interval: a transfer
+// loop of tens of thousands of exchanges must not spend its time in the event loop.
+void Pump() {
   if (!g_pump) return;
   const auto now = Clock::now();
-  if (!force && now - g_lastPump < kPumpInterval) return;
+  if (now - g_lastPump < kPumpInterval) return;
   g_lastPump = now;
   g_pump->letPendingEventsThrough();
 }
@@ -558,7 +560,7 @@ int32_t CommRead(int16_t port, std::string& data, int32_t length) {
   data.clear();
   CommPort* p = Entry(port, "CommRead");
   if (!p) return 0;
-  Pump(true);
+  Pump();
   const int waiting = Waiting(p->handle);
   if (waiting < 0) {
     RecordTransfer(*p, errno, "CommRead (ClearCommError)");
