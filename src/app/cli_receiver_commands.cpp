@@ -1,8 +1,317 @@
-// Receiver commands.
+// Receiver commands: each connects, runs one operation, leaves service mode and closes the
+// port. Log lines go to stdout as the Receiver I/O log shows them; a progress bar goes to
+// stderr when it is a terminal; Ctrl-C ends the operation the way Abort does.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+
 #include "app/cli.h"
+#include "config/setting_keys.h"
+#include "core/file_io.h"
+#include "core/text_format.h"
+#include "receiver/receiver_session.h"
 
 namespace tolvarin::cli {
+namespace {
 
-std::vector<Command> ReceiverCommands() { return {}; }
+using receiver::ReceiverSession;
+
+constexpr int kInterrupted = 130;
+
+std::atomic<ReceiverSession*> g_session{nullptr};
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void OnInterrupt(int) {
+  g_interrupted = 1;
+  if (ReceiverSession* s = g_session.load()) s->RequestAbort();
+  // A second Ctrl-C ends the program at once.
+  std::signal(SIGINT, SIG_DFL);
+}
+
+// Routes Ctrl-C to the session for as long as it lives.
+class InterruptGuard {
+ public:
+  explicit InterruptGuard(ReceiverSession& s) {
+    g_interrupted = 0;
+    g_session.store(&s);
+    struct sigaction sa {};
+    sa.sa_handler = OnInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, &old_);
+  }
+  ~InterruptGuard() {
+    sigaction(SIGINT, &old_, nullptr);
+    g_session.store(nullptr);
+  }
+
+ private:
+  struct sigaction old_ {};
+};
+
+// Log lines on stdout; a progress bar with percent, rate and time left on a terminal stderr.
+class ConsoleObserver : public receiver::ReceiverObserver {
+ public:
+  ConsoleObserver() : bar_(::isatty(STDERR_FILENO) == 1) {}
+
+  void logLineAdded(const std::string& line, bool) override {
+    ClearBar();
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+  void operationChanged(bool running, const std::string&) override {
+    start_ = std::chrono::steady_clock::now();
+    if (!running) ClearBar();
+  }
+  void progressChanged(const receiver::Progress& p) override {
+    if (!bar_) return;
+    const double secs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double rate = secs > 0.2 ? static_cast<double>(p.done) / secs : 0;
+    std::string left = "--:--";
+    if (rate > 0 && p.total > p.done) {
+      const auto s = static_cast<long long>((p.total - p.done) / rate);
+      left = std::to_string(s / 60) + ":" + (s % 60 < 10 ? "0" : "") + std::to_string(s % 60);
+    }
+    const int width = 30;
+    const int filled = std::max(0, std::min(width, p.percent * width / 100));
+    std::fprintf(stderr, "\r[%s%s] %3d%% %9s %8.1f KB/s %s left ",
+                 std::string(static_cast<size_t>(filled), '#').c_str(),
+                 std::string(static_cast<size_t>(width - filled), '.').c_str(), p.percent,
+                 p.caption.c_str(), rate / 1024.0, left.c_str());
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+
+ private:
+  void ClearBar() {
+    if (!drawn_) return;
+    std::fprintf(stderr, "\r%80s\r", "");
+    drawn_ = false;
+  }
+  bool bar_;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+const char* kCommonOptions =
+    "  --port PORT     COM1 to COM256 (COM1 is /dev/ttyS0 unless the ComDevice setting names\n"
+    "                  another prefix, e.g. /dev/ttyUSB) or a device path such as /dev/ttyUSB0;\n"
+    "                  default: the port stored by the Receiver I/O window\n"
+    "  --speed BPS     9600, 38400 or 115200 (default: the stored speed, else 115200)\n";
+
+struct Sub {
+  const char* name;
+  const char* args;
+  const char* summary;
+  const char* options;
+  std::set<std::string> flags;
+  size_t positionals;
+};
+
+const Sub kSubs[] = {
+    {"read",
+     "OUT.bin",
+     "read the data area (or the full firmware) into OUT.bin",
+     "  --full          read the full 2 MB firmware instead of the 512 KB data area\n"
+     "  --smart         Smart I/O: a block that starts with 256 bytes of $00 or $FF is taken\n"
+     "                  as empty and not read further\n",
+     {"--full", "--smart"},
+     1},
+    {"write",
+     "IMAGE",
+     "write the blocks of IMAGE that hold data to the receiver",
+     "  --no-verify     do not read back each word written\n"
+     "  --all-space     program whole blocks, not only their used length\n"
+     "  --full          a 2 MB IMAGE: write the firmware too (its ID is checked against the\n"
+     "                  receiver's; a mismatch is refused unless --yes)\n",
+     {"--no-verify", "--all-space", "--full"},
+     1},
+    {"compare",
+     "IMAGE",
+     "compare the receiver's flash with IMAGE (exit 0 when equal)",
+     "  --full          a 2 MB IMAGE: compare the firmware too\n",
+     {"--full"},
+     1},
+    {"erase-data-area", "", "erase the first 512 KB of the flash (asks; --yes answers)", "", {}, 0},
+    {"eeprom-read", "OUT", "read the 2048-byte EEPROM into OUT", "", {}, 1},
+    {"eeprom-write", "IN", "write the 2048-byte file IN into the EEPROM", "", {}, 1},
+    {"eeprom-erase", "", "fill the EEPROM with $00 (asks; --yes answers)", "", {}, 0},
+    {"eeprom-compare",
+     "FILE",
+     "compare the EEPROM with a 2048-byte FILE (exit 0 when equal)",
+     "",
+     {},
+     1},
+};
+
+std::string SubUsage(const Sub& s) {
+  std::string u = std::string("Usage: tolvarin-cli [--yes] receiver ") + s.name +
+                  " [--port PORT] [--speed BPS]";
+  for (const auto& f : s.flags) u += " [" + f + "]";
+  if (*s.args) u += std::string(" ") + s.args;
+  u += std::string("\n\n") + s.summary + ".\nConnects in service mode, runs, leaves service mode " +
+       "and closes the port. Ctrl-C aborts.\n\nOptions:\n" + kCommonOptions + s.options;
+  return u;
+}
+
+std::string ReceiverUsage() {
+  std::string u =
+      "Usage: tolvarin-cli [--yes] receiver SUBCOMMAND [OPTIONS] [FILE]\n\n"
+      "Talks to the receiver in its service mode over a serial port.\n\nSubcommands:\n";
+  for (const auto& s : kSubs) {
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-16s %s\n", s.name, s.summary);
+    u += line;
+  }
+  return u + "\nOptions of every subcommand:\n" + kCommonOptions +
+         "\n'tolvarin-cli receiver SUBCOMMAND --help' explains one.\n";
+}
+
+int SubUsageError(const Sub& s, const std::string& text) {
+  std::fprintf(stderr, "tolvarin-cli receiver %s: %s\n%s", s.name, text.c_str(),
+               SubUsage(s).c_str());
+  return kUsage;
+}
+
+// A refused overwrite before anything is sent: the read would be thrown away.
+bool MayWrite(Context& c, const std::string& path) {
+  if (!FileExists(path) || c.assumeYes) return true;
+  Fail(kFailed, path + " already exists; give --yes to overwrite it");
+  return false;
+}
+
+int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
+  const Args a(rest, {"--port", "--speed"}, sub.flags);
+  if (a.help()) {
+    std::fputs(SubUsage(sub).c_str(), stdout);
+    return kOk;
+  }
+  if (!a.ok()) return SubUsageError(sub, a.error());
+  if (a.positional().size() != sub.positionals)
+    return SubUsageError(
+        sub, sub.positionals ? std::string("needs ") + sub.args : std::string("takes no file"));
+  const std::string speed = a.value("--speed");
+  if (a.has("--speed") && speed != "9600" && speed != "38400" && speed != "115200")
+    return SubUsageError(sub, "--speed must be 9600, 38400 or 115200");
+  const std::string name = sub.name;
+  const std::string file = sub.positionals ? a.positional()[0] : std::string();
+  const bool writeMode = name == "write" || name == "compare" || name == "erase-data-area" ||
+                         name == "eeprom-write" || name == "eeprom-erase" ||
+                         name == "eeprom-compare";
+
+  Session s(c);
+  if (name == "write" || name == "compare") {
+    if (!LoadImage(s, c, file)) return kFailed;
+    if (a.has("--full") && s.ws.data.size() != kFirmwareSize)
+      return Fail(kFailed, "--full needs an image of exactly 2097152 bytes");
+  }
+  if ((name == "read" || name == "eeprom-read") && !MayWrite(c, file)) return kFailed;
+
+  ReceiverSession rs(s.ws);
+  ConsoleObserver observer;
+  rs.setObserver(&observer);
+  rs.Open(writeMode);
+  if (a.has("--port")) {
+    const std::string port = a.value("--port");
+    const std::string upper = ToUpper(port);
+    const int64_t n = upper.rfind("COM", 0) == 0 ? LeadingNumber(upper.substr(3)) : 0;
+    if (n >= 1 && n <= 3 && upper == "COM" + std::to_string(n)) {
+      rs.portOption = static_cast<int>(n);
+    } else if (n >= 1 && n <= 256 && upper == "COM" + std::to_string(n)) {
+      rs.portOption = 4;
+      rs.com4Box = std::to_string(n);
+    } else {
+      rs.devicePath = port;
+    }
+  }
+  if (a.has("--speed")) rs.speedOption = speed;
+  if (name == "read") {
+    rs.chkSmart = a.has("--smart");
+    rs.SetFullFirmwareOption(a.has("--full"));
+  } else if (name == "write") {
+    rs.chkVerify = !a.has("--no-verify");
+    rs.chkSmart = !a.has("--all-space");
+  }
+  if (a.has("--full") && writeMode) {
+    // The disclaimer is a warning here, not a failure of the command: shown on stderr once
+    // per machine, as the window does. The ID check comes with the Write itself.
+    if (c.settings.get(settings::kWarning) != "1") {
+      const std::string text = s.ws.T(258) + "\n\n" + s.ws.T(259) + "\n\n" + s.ws.T(260);
+      std::fprintf(stderr, "%s\n", text.c_str());
+      c.settings.set(settings::kWarning, "1");
+    }
+    rs.SetFullFirmwareOption(true);
+  }
+
+  InterruptGuard guard(rs);
+  if (!rs.Connect()) return kFailed;
+  int status = kFailed;
+  if (g_interrupted) {
+    rs.LogItem(s.ws.T(223));
+  } else if (name == "read") {
+    if (rs.ReadCommand()) {
+      std::string error;
+      if (WriteFileReplacing(file, s.ws.data.bytes(), error))
+        status = kOk;
+      else
+        s.ws.ui.message(s.ws.T(22) + " " + file + " !\r\n" + error, Icon::Critical);
+    }
+  } else if (name == "write") {
+    const bool ok = rs.WriteCommand();
+    if (ok && rs.eraseFailures() == 0) status = kOk;
+    if (rs.eraseFailures() > 0)
+      Fail(kFailed, std::to_string(rs.eraseFailures()) +
+                        " sector erase(s) did not complete; check the log before using the "
+                        "receiver");
+  } else if (name == "compare") {
+    const uint32_t r = rs.CompareCommand(true);
+    if (r == 0) status = kOk;
+  } else if (name == "erase-data-area") {
+    if (rs.EraseDataArea())
+      status = kOk;
+    else if (rs.eraseFailures() > 0)
+      Fail(kFailed, "the data area was not erased completely");
+  } else if (name == "eeprom-read" || name == "eeprom-write") {
+    c.ui.queueFile(file);
+    if (rs.EepromCommand(false)) status = kOk;
+  } else if (name == "eeprom-erase") {
+    if (rs.EepromCommand(true)) status = kOk;
+  } else if (name == "eeprom-compare") {
+    c.ui.queueFile(file);
+    if (rs.CompareEeprom()) status = kOk;
+  }
+  if (rs.connected()) rs.Disconnect();
+  if (rs.portOpen()) rs.ClosePort();
+  if (g_interrupted) return kInterrupted;
+  return status;
+}
+
+int RunReceiver(Context& c, const std::vector<std::string>& args) {
+  if (args.empty()) {
+    std::fputs(ReceiverUsage().c_str(), stderr);
+    return kUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h") {
+    std::fputs(ReceiverUsage().c_str(), stdout);
+    return kOk;
+  }
+  for (const auto& sub : kSubs)
+    if (args[0] == sub.name) return RunSub(c, sub, {args.begin() + 1, args.end()});
+  std::fprintf(stderr, "tolvarin-cli receiver: unknown subcommand '%s'\n%s", args[0].c_str(),
+               ReceiverUsage().c_str());
+  return kUsage;
+}
+
+}  // namespace
+
+std::vector<Command> ReceiverCommands() {
+  return {{"receiver", "read, write, compare and erase the receiver's flash and EEPROM",
+           ReceiverUsage(), RunReceiver}};
+}
 
 }  // namespace tolvarin::cli

@@ -1,0 +1,43 @@
+// The segment bar: 17 segments over the 2 MB flash, each with a selection state that decides
+// what a Write programs and what a Compare reads back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/workspace.h"
+
+namespace tolvarin::receiver {
+
+inline constexpr int kSegmentCount = 17;
+inline constexpr int kLastDataSegment = 4;
+inline constexpr int kLastFirmwareSegment = 16;
+
+enum class SegmentState : int {
+  Selected = 1,
+  Unselected = 2,
+  SelectedLocked = 3,
+  UnselectedLocked = 4,
+  Done = 5,
+};
+
+// DataArea offset and size of segment s.
+int64_t SegmentStart(int s);
+int64_t SegmentSize(int s);
+int BlockToSegment(int b);
+
+// "1" for the two selected states, "0" for the two unselected ones, "2" for Done.
+const char* SegmentTag(SegmentState state);
+bool StateClickable(SegmentState state);
+inline bool IsSelected(SegmentState state) {
+  return state == SegmentState::Selected || state == SegmentState::SelectedLocked;
+}
+
+// Whether the loaded image holds data in segment s (a firmware segment when the full-firmware
+// option is on).
+bool SegmentHasData(const Workspace& ws, int s, bool fullFirmware);
+std::string SegmentTooltip(const Workspace& ws, int s, bool withBlocks);
+// The label of data-area block b: "3 : TCS".
+std::string BlockLabel(const Workspace& ws, int b);
+
+}  // namespace tolvarin::receiver

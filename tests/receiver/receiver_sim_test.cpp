@@ -1,0 +1,503 @@
+// The Receiver I/O session against the simulated receiver on a real pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/block_table.h"
+#include "core/firmware_id.h"
+#include "core/text_format.h"
+#include "receiver/receiver_session.h"
+#include "sample_image.h"
+#include "support/receiver_sim_process.h"
+#include "test_support.h"
+
+namespace tolvarin::receiver {
+namespace {
+
+using namespace std::chrono_literals;
+using tolvarin::testing::ReceiverSimProcess;
+
+// Stops an operation once it has got past a given number of bytes, as a click on Abort would.
+class AbortAfter : public ReceiverObserver {
+ public:
+  AbortAfter(ReceiverSession& s, int64_t bytes) : s_(s), bytes_(bytes) {}
+  void progressChanged(const Progress& p) override {
+    if (p.done >= bytes_) s_.RequestAbort();
+  }
+
+ private:
+  ReceiverSession& s_;
+  int64_t bytes_;
+};
+
+struct RxSim : ::testing::Test {
+  tolvarin::testing::TestWorkspace t;
+  tolvarin::testing::TempDir dir;
+  std::unique_ptr<ReceiverSimProcess> sim;
+  std::unique_ptr<ReceiverSession> rx;
+
+  // The 512 KB sample written in the write tests. 21 transponders: with 20 the TPT block's
+  // length word reads $000000F0, which the simulator takes for its reset command ($F0)
+  // instead of the data of a program cycle, so that word never programs there.
+  static std::string DataImage() {
+    samples::SampleOptions o;
+    o.transponders = 21;
+    return samples::MakeSampleImage(o);
+  }
+  static samples::SampleOptions Firmware() {
+    samples::SampleOptions o;
+    o.firmware = true;
+    return o;
+  }
+
+  // Starts the simulator with flash image (none: blank) and the given options.
+  void StartSim(const std::string& image, std::vector<std::string> options = {}) {
+    if (!image.empty()) {
+      tolvarin::testing::WriteFile(dir.file("flash.bin"), image);
+      options.insert(options.end(), {"--image", dir.file("flash.bin")});
+    }
+    options.insert(options.end(), {"--erase-ms", "5", "--dump-flash", dir.file("dump.bin")});
+    sim = std::make_unique<ReceiverSimProcess>(options);
+    ASSERT_TRUE(sim->Start()) << sim->error();
+  }
+  void Load(const std::string& image) {
+    t.ws.data.Assign(image);
+    ScanBlocks(t.ws);
+  }
+  // A session on the simulator's port, opened in the given mode, not yet connected.
+  // No remembered ID positions unless a test sets them: no ID reads on Connect.
+  ReceiverSession& Session(bool writeMode, const std::string& speed = "115200") {
+    ClosePort();
+    rx = std::make_unique<ReceiverSession>(t.ws);
+    rx->Open(writeMode);
+    rx->devicePath = sim->devicePath();
+    rx->speedOption = speed;
+    rx->eraseFirstPause = 10ms;
+    rx->erasePollPause = 5ms;
+    return *rx;
+  }
+  ReceiverSession& Connected(bool writeMode) {
+    ReceiverSession& s = Session(writeMode);
+    EXPECT_TRUE(s.Connect()) << s.log();
+    return s;
+  }
+  std::vector<std::string> LogLines() const {
+    std::vector<std::string> lines;
+    const std::string& log = rx->log();
+    for (size_t b = 0;;) {
+      const size_t e = log.find("\r\n", b);
+      lines.push_back(log.substr(b, e == std::string::npos ? e : e - b));
+      if (e == std::string::npos) break;
+      b = e + 2;
+    }
+    return lines;
+  }
+  bool Logged(const std::string& line) const {
+    for (const auto& l : LogLines())
+      if (l == line) return true;
+    return false;
+  }
+  bool LoggedPrefix(const std::string& prefix) const {
+    for (const auto& l : LogLines())
+      if (l.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+  // The port table lives for the whole process, like the serial line's: each test closes
+  // what it opened.
+  void ClosePort() {
+    if (!rx) return;
+    rx->setObserver(nullptr);  // a test's observer may be gone by now
+    if (rx->portOpen()) rx->ClosePort();
+  }
+  void TearDown() override { ClosePort(); }
+  std::string StopAndDump() {
+    ClosePort();
+    sim->Stop();
+    return tolvarin::testing::ReadFile(dir.file("dump.bin"));
+  }
+};
+
+TEST_F(RxSim, ConnectsChangesSpeedTestsAndDisconnectsAtEachSpeed) {
+  for (const char* speed : {"38400", "115200"}) {
+    StartSim(samples::MakeSampleImage(Firmware()));
+    t.ws.knownIdLocations = "1540477";
+    ReceiverSession& s = Session(false, speed);
+    ASSERT_TRUE(s.Connect()) << s.log();
+    EXPECT_TRUE(s.portOpen());
+    EXPECT_EQ(s.currentSpeed(), speed);
+    EXPECT_TRUE(s.lights().dataButton);
+    EXPECT_EQ(s.lights().speedLabel, std::string("(") + speed + "bps.)");
+    const std::string dev = sim->devicePath();
+    EXPECT_EQ(LogLines()[0], dev + ": Port Open");
+    EXPECT_TRUE(Logged("Entering -SE-"));
+    EXPECT_TRUE(Logged(std::string("Change Speed to  ") + speed));
+    EXPECT_TRUE(Logged(std::string("Connecting tested OK at ") + speed));
+    EXPECT_TRUE(Logged("Receiver Firmware : PHI-DSX6072-SAMPLE(from Firmware)"));
+    EXPECT_EQ(s.receiverCaption(), "DSX6072 V1.23 (PHI-DSX6072-SAMPLE)");
+
+    ASSERT_TRUE(s.Disconnect());
+    EXPECT_FALSE(s.portOpen() || s.connected());
+    EXPECT_EQ(LogLines().back(), dev + ": Port Closed");
+    EXPECT_TRUE(Logged("Exit -SE-"));
+    sim->Stop();
+    EXPECT_EQ(sim->Stat("cmd_test"), 1);
+    EXPECT_EQ(sim->Stat("cmd_exit"), 1);
+  }
+}
+
+TEST_F(RxSim, SilentReceiverLeavesThePortClosed) {
+  StartSim("", {"--no-access"});
+  ReceiverSession& s = Session(false);
+  EXPECT_FALSE(s.Connect());
+  EXPECT_FALSE(s.portOpen() || s.connected());
+  const auto lines = LogLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "Entering -SE-");
+  EXPECT_EQ(lines[2], "No response data");
+  // The port can be opened again at once.
+  EXPECT_TRUE(s.OpenPort("9600")) << s.log();
+}
+
+TEST_F(RxSim, ModelCheckWarnsOnlyForUnknownReceivers) {
+  const struct {
+    const char* line;
+    bool warned;
+  } cases[] = {{"dst5000 v2", false}, {"XYZ board 6071", false}, {"ABC V1.0", true}};
+  for (const auto& c : cases) {
+    StartSim("", {"--id-line", c.line});
+    t.ui.clear();
+    ReceiverSession& s = Session(false);
+    ASSERT_TRUE(s.Connect()) << c.line;
+    EXPECT_TRUE(s.connected());  // connected either way
+    const auto shown = t.ui.shown();
+    EXPECT_EQ(shown.size(), c.warned ? 1u : 0u) << c.line;
+    if (c.warned) {
+      EXPECT_EQ(shown[0].text,
+                "Your receiver is not recognized as a Philips receiver.\r\n"
+                "Only Philips flashing is supported by Tolvarin.");
+      EXPECT_EQ(shown[0].icon, Icon::Exclamation);
+    }
+    s.Disconnect();
+    sim->Stop();
+  }
+}
+
+TEST_F(RxSim, ReceiverIdFromRememberedPositionsOrTheIdentificationLine) {
+  struct Case {
+    std::vector<std::string> sim;
+    std::string known;
+    std::string logged;
+    std::string knownAfter;
+  } cases[] = {
+      // Found at the last default position, which then comes first.
+      {{"--fw-id", "DSX-ID-42"},
+       "1560029,1567857,1536149,1507285,1520893,1496945,1511417,1521093,1540477",
+       "Receiver Firmware : DSX-ID-42(from Firmware)",
+       "1540477,1560029,1567857,1536149,1507285,1520893,1496945,1511417,1521093"},
+      // Nothing at the positions: the first 11 characters of the line.
+      {{"--id-line", "DSX6072 V1.23 EU"},
+       "1000,2000",
+       "Receiver Firmware : DSX6072 V1.(from Eeprom)",
+       "1000,2000"},
+      // A marker followed directly by NUL holds no ID; the search goes on.
+      {{"--fw-id", "", "--fw-id-offset", "4095", "--id-line", "DSI1234567890"},
+       "4096",
+       "Receiver Firmware : DSI12345678(from Eeprom)",
+       "4096"},
+  };
+  for (auto& c : cases) {
+    StartSim("", c.sim);
+    t.ws.knownIdLocations = c.known;
+    ReceiverSession& s = Session(false);
+    ASSERT_TRUE(s.Connect()) << s.log();
+    EXPECT_TRUE(Logged("Getting Receiver ID"));
+    EXPECT_TRUE(Logged(c.logged)) << s.log();
+    EXPECT_EQ(t.ws.knownIdLocations, c.knownAfter);
+    s.Disconnect();
+    sim->Stop();
+    // One 256-byte read per position tried (all of them here).
+    EXPECT_EQ(sim->Stat("cmd_read_flash_256"),
+              c.known.empty() ? 0 : static_cast<int64_t>(SplitList(c.known).size()));
+  }
+  // No ID anywhere and no identification line (Connect itself stops at an empty line).
+  StartSim("");
+  t.ws.knownIdLocations = "";
+  ReceiverSession& s = Connected(false);
+  EXPECT_EQ(s.GetReceiverId(""), "No ID Found");
+  EXPECT_EQ(LogLines().back(), "Receiver Firmware : No ID Found(from Eeprom)");
+}
+
+TEST_F(RxSim, FullFirmwareIdMismatchIsAskedWhenTickedAndBeforeTheWrite) {
+  samples::SampleOptions other = Firmware();
+  other.firmwareId = "OTHER-RECEIVER";
+  StartSim(samples::MakeSampleImage(Firmware()));
+  Load(samples::MakeSampleImage(other));
+  t.ws.knownIdLocations = "1540477";
+  ReceiverSession& s = Connected(true);
+  ASSERT_EQ(s.receiverId(), "PHI-DSX6072-SAMPLE");
+  t.settings.set("Warning", "1");  // the disclaimer was seen before
+  t.ui.clear();
+  t.ui.queueAnswer(Answer::No);  // No unticks the box again
+  s.SetFullFirmwareOption(true);
+  EXPECT_FALSE(s.chkFull2Mb);
+  EXPECT_EQ(s.segment(8).state, SegmentState::UnselectedLocked);
+  t.ui.queueAnswer(Answer::Yes);
+  s.SetFullFirmwareOption(true);
+  EXPECT_TRUE(s.chkFull2Mb);
+  t.ui.queueAnswer(Answer::No);  // asked again before the write: No cancels it
+  EXPECT_FALSE(s.WriteCommand());
+  const auto shown = t.ui.shown();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[2].text,
+            "The ID of the currently loaded firmware does not match the ID of the Receiver!\r\n"
+            "Receiver Firmware : PHI-DSX6072-SAMPLE\r\n"
+            "Current Loaded Firmware : OTHER-RECEIVER\r\n"
+            "Are you sure you want to continue ?");
+  EXPECT_EQ(shown[2].icon, Icon::Critical);
+  EXPECT_EQ(shown[2].byDefault, Answer::No);
+  s.Disconnect();
+  sim->Stop();
+  EXPECT_EQ(sim->Stat("cmd_write_word"), 0);
+  EXPECT_EQ(sim->Stat("erases"), 0);
+
+  // IDs that differ only in letter case are the same ID.
+  other.firmwareId = "phi-dsx6072-sample";
+  Load(samples::MakeSampleImage(other));
+  t.ui.clear();
+  EXPECT_TRUE(s.IdCheckPasses());
+  EXPECT_TRUE(t.ui.shown().empty());
+}
+
+TEST_F(RxSim, ReadGivesTheFlashByteForByte) {
+  const std::string firmware = samples::MakeSampleImage(Firmware());
+  StartSim(firmware);
+  ReceiverSession& s = Connected(false);
+  s.chkSmart = false;
+  ASSERT_TRUE(s.ReadCommand());
+  EXPECT_EQ(s.operationStatus(), OperationStatus::Completed);
+  EXPECT_TRUE(t.ws.data.bytes() == firmware.substr(0, 524288));
+  EXPECT_TRUE(LoggedPrefix("Done, 524288 bytes read."));
+  for (int seg = 0; seg < 5; ++seg) EXPECT_EQ(s.segment(seg).state, SegmentState::SelectedLocked);
+
+  s.SetFullFirmwareOption(true);
+  ASSERT_TRUE(s.ReadCommand());
+  EXPECT_TRUE(t.ws.data.bytes() == firmware);
+  EXPECT_TRUE(LoggedPrefix("Done, 2097152 bytes read."));
+}
+
+TEST_F(RxSim, SmartReadTakesOneChunkForAnEmptyBlock) {
+  std::string image = samples::MakeSampleImage({});
+  image.replace(5 * 65536, 65536, std::string(65536, '\0'));
+  image.replace(6 * 65536, 2 * 65536, std::string(2 * 65536, '\xFF'));
+  StartSim(image);
+  ReceiverSession& s = Connected(false);
+  ASSERT_TRUE(s.chkSmart);
+  ASSERT_TRUE(s.ReadCommand());
+  EXPECT_TRUE(t.ws.data.bytes() == image);
+  s.Disconnect();
+  sim->Stop();
+  EXPECT_EQ(sim->Stat("cmd_read_flash_256"), 5 * 256 + 3);
+}
+
+TEST_F(RxSim, WriteProgramsOnlySelectedSegmentsAndReadsBackEqual) {
+  const std::string image = DataImage();
+  StartSim("");  // blank flash
+  Load(image);
+  ReceiverSession& s = Connected(true);
+  s.SelectNone();
+  s.ClickSegment(1);  // block 1: TPT
+  s.ClickSegment(3);  // blocks 4 and 5: TSR and an erased block
+  ASSERT_TRUE(s.WriteCommand()) << s.log();
+  EXPECT_TRUE(Logged("Skipping block $7FE00000-$7FE0FFFF"));
+  EXPECT_TRUE(Logged("Erase block at $7FE10000"));
+  EXPECT_TRUE(Logged("Erase block at $7FE40000"));
+  EXPECT_FALSE(Logged("Erase block at $7FE50000"));
+  EXPECT_TRUE(LoggedPrefix("Done, 196608 bytes written."));
+  for (int seg = 0; seg < 5; ++seg) EXPECT_EQ(s.segment(seg).state, SegmentState::Unselected);
+
+  // Read back: the used part of each written block (its length plus 98 bytes) is the image;
+  // the rest of the written sectors is erased, and the others were never touched.
+  s.Open(false);
+  s.chkSmart = false;
+  ASSERT_TRUE(s.ReadCommand());
+  const std::string back = t.ws.data.bytes();
+  Load(image);
+  for (int b : {1, 4}) {
+    const int64_t programmed = (t.ws.blocks[b].length + 98) / 4 * 4 + 4;
+    const int64_t at = b * 65536;
+    EXPECT_TRUE(back.substr(at, programmed) == image.substr(at, programmed)) << b;
+    EXPECT_EQ(back.substr(at + programmed, 65536 - programmed).find_first_not_of('\xFF'),
+              std::string::npos);
+  }
+  for (int b : {0, 2, 3, 5, 6, 7})
+    EXPECT_EQ(back.substr(b * 65536, 65536).find_first_not_of('\xFF'), std::string::npos) << b;
+
+  StopAndDump();
+  EXPECT_EQ(sim->Stat("erases"), 2);
+  EXPECT_EQ(sim->Stat("erase_7FE10000"), 1);
+  EXPECT_EQ(sim->Stat("erase_7FE40000"), 1);
+  EXPECT_EQ(sim->Stat("words_programmed_ff"), 0);
+  EXPECT_GT(sim->Stat("words_programmed"), 0);
+  EXPECT_EQ(sim->Stat("writes_without_setup"), 0);
+}
+
+TEST_F(RxSim, VerifyCatchesAWordThatWillNotProgram) {
+  const std::string image = DataImage();
+  const uint32_t stuck = 0x7FE10044;  // the first data word of block 1
+  struct Case {
+    std::vector<Answer> answers;
+    bool completed;
+  } cases[] = {
+      {{Answer::Ignore}, true},
+      {{Answer::Retry, Answer::Abort}, false},
+      {{Answer::Abort}, false},
+  };
+  for (const auto& c : cases) {
+    StartSim("", {"--stuck-word", "0x7FE10044"});
+    Load(image);
+    ReceiverSession& s = Connected(true);
+    s.SelectNone();
+    s.ClickSegment(1);
+    t.ui.clear();
+    for (Answer a : c.answers) t.ui.queueAnswer(a);
+    EXPECT_EQ(s.WriteCommand(), c.completed) << s.log();
+    const auto shown = t.ui.shown();
+    ASSERT_EQ(shown.size(), c.answers.size());
+    EXPECT_EQ(shown[0].text, "Verify Error at $" + HexPad(stuck, 8));
+    EXPECT_EQ(shown[0].buttons, Buttons::AbortRetryIgnore);
+    EXPECT_EQ(shown[0].byDefault, Answer::Retry);
+    if (c.completed) {
+      EXPECT_TRUE(Logged("Verify Error at $7FE10044"));
+      EXPECT_TRUE(LoggedPrefix("Done, 65536 bytes written."));
+      EXPECT_EQ(s.segment(1).state, SegmentState::Unselected);
+    } else {
+      EXPECT_TRUE(Logged("Aborted Writing at $7FE10044"));
+      // Not reported as done, with the count reached; the segment stays selected.
+      EXPECT_TRUE(LoggedPrefix("Aborted. 68 bytes written."));
+      EXPECT_FALSE(LoggedPrefix("Done"));
+      EXPECT_EQ(s.segment(1).state, SegmentState::Selected);
+    }
+    s.Disconnect();
+    sim->Stop();
+  }
+}
+
+TEST_F(RxSim, AbortEndsReadAndWriteAsTheAbortButtonDoes) {
+  const std::string image = DataImage();
+  StartSim(image);
+  Load(image);
+  ReceiverSession& s = Connected(true);
+  s.SelectNone();
+  s.ClickSegment(0);
+  s.ClickSegment(1);
+  AbortAfter abort(s, 65536 + 256);
+  s.setObserver(&abort);
+  EXPECT_FALSE(s.WriteCommand());
+  EXPECT_TRUE(LoggedPrefix("Aborted. 65796 bytes written.")) << s.log();
+  EXPECT_EQ(s.segment(0).state, SegmentState::Unselected);  // block 0 was finished
+  EXPECT_EQ(s.segment(1).state, SegmentState::Selected);
+  EXPECT_TRUE(s.segment(1).clickable);
+
+  s.Open(false);
+  s.chkSmart = false;
+  AbortAfter abortRead(s, 3 * 4096);
+  s.setObserver(&abortRead);
+  EXPECT_FALSE(s.ReadCommand());
+  EXPECT_TRUE(t.ws.data.empty());
+  EXPECT_EQ(s.operationStatus(), OperationStatus::AbortedOrFailed);
+  EXPECT_EQ(LogLines().back(), "Aborted.");
+}
+
+TEST_F(RxSim, CompareNarrowsTheSelectionAndTheNextWriteProgramsOnlyThat) {
+  const std::string image = samples::MakeSampleImage({});
+  StartSim(image);
+  std::string changed = image;
+  changed[4 * 65536 + 0x50] = 0x42;  // block 4, segment 3
+  Load(changed);
+  ReceiverSession& s = Connected(true);
+  const uint32_t r = s.CompareCommand(true);
+  EXPECT_EQ(r, kCompareDataArea | 1u);
+  EXPECT_TRUE(Logged("Block 4 mismatched."));
+  EXPECT_TRUE(Logged("DataArea is not equal."));
+  EXPECT_TRUE(LoggedPrefix("Done (1 mismatched blocks)"));
+  for (int seg = 0; seg < 5; ++seg)
+    EXPECT_EQ(s.segment(seg).state, seg == 3 ? SegmentState::Selected : SegmentState::Unselected);
+
+  ASSERT_TRUE(s.WriteCommand()) << s.log();
+  EXPECT_TRUE(Logged("Skipping block $7FE20000-$7FE2FFFF"));
+  EXPECT_TRUE(s.ReadFlash(0x7FE40000) == changed.substr(4 * 65536, 256));
+  s.Disconnect();
+  sim->Stop();
+  EXPECT_EQ(sim->Stat("erases"), 1);
+  EXPECT_EQ(sim->Stat("erase_7FE40000"), 1);
+}
+
+TEST_F(RxSim, ReceiverFailingMidReadEndsTheReadWithAnEmptyDataArea) {
+  const std::string image = samples::MakeSampleImage({});
+  // Lines: access code, speed, test; 256-byte read k (from 0) is then line 4 + k.
+  const struct {
+    std::vector<std::string> fault;
+    const char* where;
+  } cases[] = {{{"--silent-after", "40"}, "Error Reading at $7FE02500"},
+               {{"--short-reply", "20"}, "Error Reading at $7FE01000"}};
+  for (const auto& c : cases) {
+    StartSim(image, c.fault);
+    t.ws.data.Assign(image);
+    ReceiverSession& s = Connected(false);
+    s.chkSmart = false;
+    EXPECT_FALSE(s.ReadCommand());
+    EXPECT_TRUE(Logged(c.where)) << s.log();
+    EXPECT_EQ(LogLines().back(), "Aborted.");
+    EXPECT_TRUE(t.ws.data.empty());
+    EXPECT_EQ(s.operationStatus(), OperationStatus::AbortedOrFailed);
+    s.ClosePort();
+    sim->Stop();
+  }
+}
+
+TEST_F(RxSim, EepromReadWriteEraseAndCompare) {
+  std::string eeprom;
+  for (int i = 0; i < 2048; ++i) eeprom.push_back(static_cast<char>(i * 7));
+  tolvarin::testing::WriteFile(dir.file("ee.bin"), eeprom);
+  StartSim("", {"--eeprom", dir.file("ee.bin"), "--dump-eeprom", dir.file("ee-dump.bin")});
+
+  ReceiverSession& s = Connected(false);
+  t.ui.queueFile(dir.file("read.bin"));
+  ASSERT_TRUE(s.EepromCommand(false));
+  EXPECT_TRUE(tolvarin::testing::ReadFile(dir.file("read.bin")) == eeprom);
+  EXPECT_TRUE(LoggedPrefix("Done, 2048 bytes read."));
+  EXPECT_EQ(t.ui.choosers().back().proposed, "Eeprom.bin");
+
+  s.Open(true);
+  std::string other = eeprom;
+  other[1000] = 'x';
+  tolvarin::testing::WriteFile(dir.file("other.bin"), other);
+  t.ui.queueFile(dir.file("other.bin"));
+  ASSERT_TRUE(s.EepromCommand(false));
+  EXPECT_TRUE(LoggedPrefix("Done, 2048 bytes written."));
+  t.ui.queueFile(dir.file("other.bin"));
+  EXPECT_TRUE(s.CompareEeprom());
+  EXPECT_TRUE(Logged("eeprom in receiver is equal to " + dir.file("other.bin")));
+  t.ui.queueFile(dir.file("read.bin"));
+  EXPECT_FALSE(s.CompareEeprom());
+  EXPECT_TRUE(Logged("eeprom in receiver is NOT equal to " + dir.file("read.bin")));
+
+  // A wrong-sized file is refused before anything is sent.
+  tolvarin::testing::WriteFile(dir.file("short.bin"), std::string(2047, 'a'));
+  t.ui.clear();
+  t.ui.queueFile(dir.file("short.bin"));
+  EXPECT_FALSE(s.EepromCommand(false));
+  ASSERT_EQ(t.ui.shown().size(), 1u);
+  EXPECT_EQ(t.ui.shown()[0].text,
+            "Corrupt Eeprom file.\r\nFile size is  2047 bytes instead of 2048 bytes\r\nAborting!");
+
+  t.ui.queueAnswer(Answer::Yes);
+  ASSERT_TRUE(s.EepromCommand(true));
+  s.Disconnect();
+  StopAndDump();
+  EXPECT_TRUE(tolvarin::testing::ReadFile(dir.file("ee-dump.bin")) == std::string(2048, '\0'));
+  EXPECT_EQ(sim->Stat("cmd_write_eeprom"), 32);
+}
+
+}  // namespace
+}  // namespace tolvarin::receiver
