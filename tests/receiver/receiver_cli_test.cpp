@@ -1,0 +1,141 @@
+// tolvarin-cli receiver, run as a technician would, against the simulated receiver.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "cli_runner.h"
+#include "core/file_io.h"
+#include "sample_image.h"
+#include "support/receiver_sim_process.h"
+
+namespace tolvarin {
+namespace {
+
+using testing::ReadFile;
+using testing::RunCli;
+using testing::ShellQuote;
+using testing::WriteFile;
+
+// A data area with data only in small blocks (0, 1, 2 and 4), so that writing it whole stays
+// quick; everything else erased.
+std::string SmallImage() {
+  samples::SampleOptions o;
+  o.transponders = 21;  // see DataImage in receiver_sim_test.cpp
+  std::string image = samples::MakeSampleImage(o);
+  for (int b : {3, 5, 6, 7}) image.replace(b * 65536, 65536, std::string(65536, '\xFF'));
+  return image;
+}
+
+struct RxCli : ::testing::Test {
+  testing::TempDir home;
+  std::unique_ptr<testing::ReceiverSimProcess> sim;
+  void StartSim(std::vector<std::string> options = {}) {
+    options.insert(options.end(), {"--erase-ms", "5"});
+    sim = std::make_unique<testing::ReceiverSimProcess>(options);
+    ASSERT_TRUE(sim->Start()) << sim->error();
+  }
+  std::string Port() const { return " --port " + ShellQuote(sim->devicePath()); }
+};
+
+TEST_F(RxCli, WriteCompareAndReadBack) {
+  const std::string image = SmallImage();
+  WriteFile(home.file("img.bin"), image);
+  StartSim();
+
+  auto r = RunCli(home, "receiver write " + ShellQuote(home.file("img.bin")) + Port());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Connecting tested OK at 115200\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Erase block at $7FE00000\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Done, 393216 bytes written."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Exit -SE-\n"), std::string::npos);
+  EXPECT_NE(r.out.find(": Port Closed\n"), std::string::npos);
+
+  r = RunCli(home,
+             "receiver compare " + ShellQuote(home.file("img.bin")) + Port() + " --speed 38400");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("DataArea is equal.\n"), std::string::npos) << r.out;
+
+  r = RunCli(home, "receiver read " + ShellQuote(home.file("out.bin")) + Port());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Done, 524288 bytes read."), std::string::npos);
+  EXPECT_TRUE(ReadFile(home.file("out.bin")) == image);
+
+  // An existing output file is kept unless --yes.
+  r = RunCli(home, "receiver read " + ShellQuote(home.file("out.bin")) + Port());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("give --yes"), std::string::npos);
+
+  sim->Stop();
+  EXPECT_EQ(sim->Stat("words_programmed_ff"), 0);
+  EXPECT_EQ(sim->Stat("in_service"), 0);
+}
+
+TEST_F(RxCli, EepromCommandsAndRefusals) {
+  StartSim();
+  WriteFile(home.file("ee.bin"), std::string(2048, 'E'));
+  auto r = RunCli(home, "receiver eeprom-write " + ShellQuote(home.file("ee.bin")) + Port());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Done, 2048 bytes written."), std::string::npos);
+  r = RunCli(home, "receiver eeprom-compare " + ShellQuote(home.file("ee.bin")) + Port());
+  EXPECT_EQ(r.status, 0) << r.out;
+  // The erase asks first: without --yes nothing is erased.
+  r = RunCli(home, "receiver eeprom-erase" + Port());
+  EXPECT_EQ(r.status, 1);
+  r = RunCli(home, "receiver eeprom-read " + ShellQuote(home.file("back.bin")) + Port());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(ReadFile(home.file("back.bin")), std::string(2048, 'E'));
+
+  WriteFile(home.file("short.bin"), std::string(100, 'x'));
+  r = RunCli(home, "receiver eeprom-write " + ShellQuote(home.file("short.bin")) + Port());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("File size is  100 bytes instead of 2048 bytes"), std::string::npos);
+
+  // Usage.
+  EXPECT_EQ(RunCli(home, "receiver").status, 2);
+  EXPECT_EQ(RunCli(home, "receiver fly").status, 2);
+  EXPECT_EQ(RunCli(home, "receiver read x.bin --speed 4800").status, 2);
+  EXPECT_EQ(RunCli(home, "receiver write").status, 2);
+  const auto help = RunCli(home, "receiver write --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--no-verify"), std::string::npos);
+  EXPECT_NE(RunCli(home, "receiver --help").out.find("eeprom-compare"), std::string::npos);
+  // A 512 KB image cannot be written as a full firmware.
+  WriteFile(home.file("img.bin"), SmallImage());
+  EXPECT_EQ(
+      RunCli(home, "receiver write --full " + ShellQuote(home.file("img.bin")) + Port()).status, 1);
+  sim->Stop();
+  EXPECT_EQ(sim->Stat("cmd_write_eeprom"), 16);
+}
+
+TEST_F(RxCli, CtrlCAbortsTheReadAndLeavesServiceMode) {
+  StartSim({"--pace"});  // 9600 / 115200 bps on the wire: the read takes long enough
+  const std::string out = home.file("stdout.txt"), rc = home.file("rc.txt"),
+                    pidFile = home.file("pid.txt");
+  const std::string cli = ShellQuote(testing::BuildDir() + "/src/app/tolvarin-cli");
+  const std::string cmd = "XDG_CONFIG_HOME=" + ShellQuote(home.path()) + " sh -c '" + cli +
+                          " receiver read " + home.file("o.bin") + " --port " + sim->devicePath() +
+                          " >" + out + " 2>/dev/null </dev/null & echo $! >" + pidFile +
+                          "; wait $!; echo $? >" + rc + "' &";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (ReadFile(out).find("Connecting tested OK") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const pid_t pid = static_cast<pid_t>(std::stol("0" + ReadFile(pidFile)));
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  while (ReadFile(rc).empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ReadFile(rc), "130\n");
+  const std::string log = ReadFile(out);
+  EXPECT_NE(log.find("Aborted.\nExit -SE-\n"), std::string::npos) << log;
+  EXPECT_FALSE(FileExists(home.file("o.bin")));
+}
+
+}  // namespace
+}  // namespace tolvarin
