@@ -1,0 +1,126 @@
+// Receiver engine figures against the simulator pacing its line at 115200 bps:
+//  1. reading 64 KB of flash (256 read commands, as a Read does);
+//  2. programming 4 KB of non-empty words without verify (1024 words, each with its unlock
+//     prefix, as a Write does).
+// Each time is set beside the line-rate bound: the characters of every command and reply on
+// the wire at 10 bits per character (counted by the simulator), with their ratio, and the
+// process's CPU time against the wall time.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "config/message_table.h"
+#include "config/settings_store.h"
+#include "core/scripted_ui.h"
+#include "core/workspace.h"
+#include "receiver/protocol.h"
+#include "receiver/receiver_session.h"
+#include "sample_image.h"
+#include "support/receiver_sim_process.h"
+#include "test_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace tolvarin;
+
+double CpuSeconds() {
+  rusage r{};
+  ::getrusage(RUSAGE_SELF, &r);
+  return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+int64_t WireBytes(testing::ReceiverSimProcess& sim) {
+  sim.Snapshot();
+  return sim.Stat("bytes_in") + sim.Stat("bytes_out");
+}
+
+struct Measure {
+  testing::ReceiverSimProcess& sim;
+  int64_t bytes0;
+  Clock::time_point wall0 = Clock::now();
+  double cpu0 = CpuSeconds();
+  explicit Measure(testing::ReceiverSimProcess& s) : sim(s), bytes0(WireBytes(s)) {
+    wall0 = Clock::now();
+    cpu0 = CpuSeconds();
+  }
+  void Report(const char* what) {
+    const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+    const double cpu = CpuSeconds() - cpu0;
+    const int64_t chars = WireBytes(sim) - bytes0;
+    const double bound = static_cast<double>(chars) * 10.0 / 115200.0;
+    std::printf("%s\n", what);
+    std::printf("  wall time          %8.3f s\n", wall);
+    std::printf("  line-rate bound    %8.3f s  (%lld characters at 10 bits, 115200 bps)\n", bound,
+                static_cast<long long>(chars));
+    std::printf("  wall / bound       %8.3f\n", wall / bound);
+    std::printf("  CPU time           %8.3f s  (%.1f%% of wall)\n", cpu, 100.0 * cpu / wall);
+  }
+};
+
+}  // namespace
+
+int main() {
+  const std::string firmware = [] {
+    samples::SampleOptions o;
+    o.firmware = true;
+    return samples::MakeSampleImage(o);
+  }();
+  testing::TempDir dir;
+  testing::WriteFile(dir.file("flash.bin"), firmware.substr(0, 5 * 65536));  // rest blank
+  testing::ReceiverSimProcess sim({"--pace", "--image", dir.file("flash.bin")});
+  if (!sim.Start()) {
+    std::fprintf(stderr, "%s\n", sim.error().c_str());
+    return 1;
+  }
+
+  ScriptedUi ui;
+  MessageTable texts = MessageTable::English();
+  MemorySettingsStore settings;
+  Workspace ws(ui, texts, settings);
+  receiver::ReceiverSession rx(ws);
+  rx.Open(false);
+  rx.devicePath = sim.devicePath();
+  rx.speedOption = "115200";
+  if (!rx.Connect()) {
+    std::fprintf(stderr, "connect failed:\n%s\n", rx.log().c_str());
+    return 1;
+  }
+
+  {
+    Measure m(sim);
+    std::string block;
+    for (uint32_t offset = 0; offset < 65536; offset += 256)
+      block += rx.ReadFlash(receiver::kFlashBase + offset);
+    m.Report("Reading 64 KB of flash (256 x 256-byte reads)");
+    if (block != firmware.substr(0, 65536)) {
+      std::fprintf(stderr, "read back differs\n");
+      return 1;
+    }
+  }
+
+  {
+    rx.Open(true);
+    rx.chkVerify = false;
+    // 4 KB with no $FF word (bytes below $80), programmed into the blank block 5.
+    std::string data;
+    for (int i = 0; i < 4096; ++i) data.push_back(static_cast<char>((i * 37 + i / 256) & 0x7F));
+    const uint32_t base = receiver::kFlashBase + 5 * 65536;
+    Measure m(sim);
+    int failed = 0, words = 0;
+    for (uint32_t offset = 0; offset < 4096; offset += 4) {
+      const std::string word = data.substr(offset, 4);
+      if (word == "\xFF\xFF\xFF\xFF") continue;
+      ++words;
+      if (!rx.AutoSelectFlash() || !rx.WriteFlash(base + offset, word)) ++failed;
+    }
+    m.Report("Programming 4 KB without verify (unlock prefix + write per non-$FF word)");
+    std::printf("  words programmed   %8d  (%d failed)\n", words, failed);
+  }
+
+  rx.Disconnect();
+  return 0;
+}
