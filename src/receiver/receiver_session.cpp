@@ -710,7 +710,12 @@ bool ReceiverSession::ReadEepromFile(std::string& name, std::string& bytes) {
   if (choice.outcome != FileChoice::Outcome::Chosen || choice.path.empty()) return false;
   name = choice.path;
   std::string error;
-  if (!FileExists(name) || !ReadFileBytes(name, bytes, error)) {
+  bool read = false;
+  if (FileExists(name)) {
+    BusyPointer busy(ws_.ui);
+    read = ReadFileBytes(name, bytes, error);
+  }
+  if (!read) {
     ws_.ui.message(T(3) + " " + name + " " + T(4), Icon::Critical);
     return false;
   }
@@ -734,7 +739,6 @@ bool ReceiverSession::EepromCommand(bool erase) {
       eepromBuffer_.assign(kEepromSize, '\0');
     } else {
       std::string name, bytes;
-      BusyPointer busy(ws_.ui);
       if (!ReadEepromFile(name, bytes)) return false;
       eepromBuffer_ = bytes;
     }

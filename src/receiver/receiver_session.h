@@ -3,9 +3,11 @@
 // the command line shows the state through a ReceiverObserver and forwards its clicks here.
 //
 // Threading: a session may run its commands on a thread of its own. It reaches the user only
-// through the workspace's UserInterface and reports only through the observer (called on the
-// session's thread); the one thing another thread may touch while an operation runs is the
-// abort flag (RequestAbort / AbortCommand).
+// through the workspace's UserInterface and reports only through the observer, both called
+// on the session's thread (so a window's seam must hand questions over to its own thread and
+// make letPendingEventsThrough a no-op elsewhere). While a command runs, the workspace (the
+// DataArea, KnownIDLocations) belongs to that thread; the one thing another thread may touch
+// meanwhile is the abort flag (RequestAbort, or AbortCommand through the seam).
 #pragma once
 
 #include <array>

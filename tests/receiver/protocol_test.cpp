@@ -99,7 +99,7 @@ TEST(ReceiverProtocol, TimeSuffix) {
   for (const auto& c : cases) EXPECT_EQ(TimeSuffix(c.seconds), c.text) << c.seconds;
 }
 
-struct SessionFixture : ::testing::Test {
+struct ReceiverSessionRules : ::testing::Test {
   TestWorkspace t;
   ReceiverSession session{t.ws};
   void Load(const samples::SampleOptions& o = {}) {
@@ -108,7 +108,7 @@ struct SessionFixture : ::testing::Test {
   }
 };
 
-TEST_F(SessionFixture, LogItemStripsLineBreaksAndReplacesALastLineByPrefix) {
+TEST_F(ReceiverSessionRules, LogItemStripsLineBreaksAndReplacesALastLineByPrefix) {
   session.LogItem("  first\r\nline  ");
   session.LogItem("second", {}, 75);
   EXPECT_EQ(session.log(), "firstline\r\nsecond (1 min,15 sec)");
@@ -119,7 +119,7 @@ TEST_F(SessionFixture, LogItemStripsLineBreaksAndReplacesALastLineByPrefix) {
   EXPECT_EQ(session.log(), "firstline\r\nsecond (1 min,15 sec)\r\nother");
 }
 
-TEST_F(SessionFixture, LampsAndButtonsFollowTheLink) {
+TEST_F(ReceiverSessionRules, LampsAndButtonsFollowTheLink) {
   session.Open(true);
   EXPECT_FALSE(session.lights().dataButton);
   session.ExpandAdvanced(true);
@@ -159,7 +159,7 @@ TEST_F(SessionFixture, LampsAndButtonsFollowTheLink) {
   EXPECT_FALSE(reading.lights().compareButton);
 }
 
-TEST_F(SessionFixture, PortChoicesAreLoadedCheckedAndStored) {
+TEST_F(ReceiverSessionRules, PortChoicesAreLoadedCheckedAndStored) {
   t.settings.set(settings::kComPort, "4");
   t.settings.set(settings::kComSpeed, "9600");
   t.settings.set(settings::kCom4Port, "300");
@@ -188,7 +188,7 @@ TEST_F(SessionFixture, PortChoicesAreLoadedCheckedAndStored) {
   EXPECT_TRUE(t.ui.texts().empty());
 }
 
-TEST_F(SessionFixture, ClosingWhileConnectedAsks) {
+TEST_F(ReceiverSessionRules, ClosingWhileConnectedAsks) {
   session.Open(false);
   session.ExpandAdvanced(true);
   session.TogglePortLamp();
@@ -198,7 +198,7 @@ TEST_F(SessionFixture, ClosingWhileConnectedAsks) {
   EXPECT_EQ(t.ui.texts().back(), "You're still connected to the Receiver!\r\nExit anyway ?");
 }
 
-TEST_F(SessionFixture, SegmentMapAndTooltips) {
+TEST_F(ReceiverSessionRules, SegmentMapAndTooltips) {
   const struct {
     int s;
     int64_t start, size;
@@ -219,7 +219,7 @@ TEST_F(SessionFixture, SegmentMapAndTooltips) {
   EXPECT_EQ(SegmentTooltip(t.ws, 5, true), "Nr : 6, Firmware, Start : 7FE80000 Length : 128Kb");
 }
 
-TEST_F(SessionFixture, SelectionFollowsTheBlocksWithDataAndTheMenu) {
+TEST_F(ReceiverSessionRules, SelectionFollowsTheBlocksWithDataAndTheMenu) {
   Load();
   session.Open(true);
   for (int s = 0; s < 5; ++s)
@@ -250,7 +250,7 @@ TEST_F(SessionFixture, SelectionFollowsTheBlocksWithDataAndTheMenu) {
   EXPECT_EQ(reading.segment(16).state, SegmentState::SelectedLocked);
 }
 
-TEST_F(SessionFixture, FullFirmwareOptionShowsTheDisclaimerOnceAndFollowsTheImageSize) {
+TEST_F(ReceiverSessionRules, FullFirmwareOptionShowsTheDisclaimerOnceAndFollowsTheImageSize) {
   Load();
   session.Open(true);
   session.SetFullFirmwareOption(true);  // a 512 KB image: the box is not shown
@@ -276,7 +276,7 @@ TEST_F(SessionFixture, FullFirmwareOptionShowsTheDisclaimerOnceAndFollowsTheImag
   EXPECT_EQ(session.segment(9).state, SegmentState::UnselectedLocked);
 }
 
-TEST_F(SessionFixture, CommandsNeedAConnection) {
+TEST_F(ReceiverSessionRules, CommandsNeedAConnection) {
   Load();
   session.Open(true);
   EXPECT_FALSE(session.WriteCommand());

@@ -1,7 +1,9 @@
 // The Receiver I/O session against the simulated receiver on a real pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "core/block_table.h"
 #include "core/firmware_id.h"
@@ -28,6 +30,12 @@ class AbortAfter : public ReceiverObserver {
  private:
   ReceiverSession& s_;
   int64_t bytes_;
+};
+
+// The progress of an operation running on another thread.
+struct ProgressSeen : ReceiverObserver {
+  std::atomic<int64_t> done{0};
+  void progressChanged(const Progress& p) override { done.store(p.done); }
 };
 
 struct RxSim : ::testing::Test {
@@ -398,14 +406,52 @@ TEST_F(RxSim, AbortEndsReadAndWriteAsTheAbortButtonDoes) {
   EXPECT_EQ(s.segment(1).state, SegmentState::Selected);
   EXPECT_TRUE(s.segment(1).clickable);
 
+  // The read runs on a thread of its own; the abort comes from this one.
   s.Open(false);
   s.chkSmart = false;
-  AbortAfter abortRead(s, 3 * 4096);
-  s.setObserver(&abortRead);
-  EXPECT_FALSE(s.ReadCommand());
+  ProgressSeen seen;
+  s.setObserver(&seen);
+  bool completed = true;
+  std::thread worker([&] { completed = s.ReadCommand(); });
+  while (seen.done.load() < 3 * 4096) std::this_thread::sleep_for(1ms);
+  s.RequestAbort();
+  worker.join();
+  EXPECT_FALSE(completed);
   EXPECT_TRUE(t.ws.data.empty());
   EXPECT_EQ(s.operationStatus(), OperationStatus::AbortedOrFailed);
   EXPECT_EQ(LogLines().back(), "Aborted.");
+  EXPECT_GT(t.ui.pendingEventCalls(), 0);  // the loop let pending events through
+}
+
+TEST_F(RxSim, AFailedEraseIsLeftToVerifyAndStopsEraseDataArea) {
+  // A sector that will not erase keeps the receiver's old contents. The Write goes on and the
+  // verify of the first word that cannot be programmed over the old one stops it.
+  const std::string image = DataImage();
+  StartSim(image, {"--stuck-sector", "0x7FE10000"});
+  std::string changed = image;
+  changed[65536 + 0x10] = 0x55;  // over a zero byte of the old header: needs an erase
+  Load(changed);
+  ReceiverSession& s = Connected(true);
+  s.SelectNone();
+  s.ClickSegment(1);
+  t.ui.queueAnswer(Answer::Abort);
+  EXPECT_FALSE(s.WriteCommand());
+  EXPECT_EQ(s.eraseFailures(), 1);
+  EXPECT_TRUE(Logged("Erase block at $7FE10000"));
+  EXPECT_EQ(t.ui.texts().back(), "Verify Error at $7FE10010");
+  EXPECT_TRUE(Logged("Aborted Writing at $7FE10010")) << s.log();
+  EXPECT_FALSE(LoggedPrefix("Done"));
+
+  // Erase Data Area: the first sector failing leaves every other sector alone.
+  sim->Stop();
+  StartSim(image, {"--stuck-sector", "0x7FE00000"});
+  ReceiverSession& e = Connected(true);
+  t.ui.queueAnswer(Answer::Yes);
+  EXPECT_FALSE(e.EraseDataArea());
+  e.Disconnect();
+  sim->Stop();
+  EXPECT_EQ(sim->Stat("erases"), 1);
+  EXPECT_EQ(sim->Stat("cmd_write_word"), 6);  // the five unlock cycles and the sector erase
 }
 
 TEST_F(RxSim, CompareNarrowsTheSelectionAndTheNextWriteProgramsOnlyThat) {
