@@ -626,7 +626,7 @@ bool ReceiverSession::WriteCommand() {
     // An aborted or failed write is never reported as done: the count says how far it got.
     LogItem(T(223) + " " + std::to_string(written) + " " + T(225), {}, elapsed);
   }
-  return writeCompleted_;
+  return writeCompleted_ && !ws_.data.empty();
 }
 
 bool ReceiverSession::EraseDataArea() {

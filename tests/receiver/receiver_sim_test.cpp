@@ -8,6 +8,7 @@
 #include "core/block_table.h"
 #include "core/firmware_id.h"
 #include "core/text_format.h"
+#include "receiver/protocol.h"
 #include "receiver/receiver_session.h"
 #include "sample_image.h"
 #include "support/receiver_sim_process.h"
@@ -347,6 +348,35 @@ TEST_F(RxSim, WriteProgramsOnlySelectedSegmentsAndReadsBackEqual) {
   EXPECT_EQ(sim->Stat("words_programmed_ff"), 0);
   EXPECT_GT(sim->Stat("words_programmed"), 0);
   EXPECT_EQ(sim->Stat("writes_without_setup"), 0);
+}
+
+TEST_F(RxSim, WriteNeverErasesWhatItCannotPutBack) {
+  // Philips DSI: four 16 KB blocks share each 64 KB flash block, so the used length of the
+  // first one must not limit what is programmed; the whole flash block is written.
+  samples::SampleOptions dsi;
+  dsi.family = ReceiverFamily::PhilipsDsi;
+  dsi.transponders = 21;
+  const std::string image = samples::MakeSampleImage(dsi);
+  StartSim("");
+  Load(image);
+  ASSERT_EQ(t.ws.blocks[0].name, "SAVE");
+  ReceiverSession& s = Connected(true);
+  ASSERT_TRUE(s.chkSmart);  // "Ignore empty space"
+  s.SelectNone();
+  s.ClickSegment(0);
+  ASSERT_TRUE(s.WriteCommand()) << s.log();
+  std::string back;
+  for (uint32_t offset = 0; offset < 65536; offset += 256) back += s.ReadFlash(kFlashBase + offset);
+  EXPECT_TRUE(back == image.substr(0, 65536));
+
+  // An empty DataArea: nothing is erased for want of anything to write back.
+  t.ws.data.Clear();
+  s.SelectAll();
+  EXPECT_FALSE(s.WriteCommand());
+  EXPECT_EQ(LogLines().back(), "Aborted.");
+  s.Disconnect();
+  sim->Stop();
+  EXPECT_EQ(sim->Stat("erases"), 3);  // the three sectors of block 0, once
 }
 
 TEST_F(RxSim, VerifyCatchesAWordThatWillNotProgram) {
