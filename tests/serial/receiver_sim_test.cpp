@@ -213,10 +213,13 @@ TEST_F(ReceiverSimTest, ProgrammingClearsBitsOnlyAfterTheUnlockSequence) {
   EXPECT_EQ(sim.X("02207FFFFFFC00000000", 4), "022\r");
   EXPECT_EQ(sim.Word(0x7FFFFFFC), "00000000");
   sim.Program(0x7FE00400, 0xFFFFFFFF);
+  // In a program cycle even a value that looks like the reset command is data.
+  sim.Program(0x7FE00500, 0x000000F0);
+  EXPECT_EQ(sim.Word(0x7FE00500), "000000F0");
 
   CommClose(1);
   ASSERT_EQ(sim.process.Stop(), 0);
-  EXPECT_EQ(sim.process.Stat("words_programmed"), 5);
+  EXPECT_EQ(sim.process.Stat("words_programmed"), 6);
   EXPECT_EQ(sim.process.Stat("words_programmed_ff"), 1);
   EXPECT_EQ(sim.process.Stat("writes_without_setup"), 4);
   const std::string flash = testing::ReadFile(dir.file("flash-out.bin"));

@@ -178,7 +178,8 @@ void Receiver::WriteWord(uint32_t address, uint32_t value, Clock::time_point now
     ++counts_["writes_while_busy"];
     return;
   }
-  if (low == 0xF0) {  // reset to read mode
+  // Reset to read mode; in a program cycle the write is the data, whatever its value.
+  if (low == 0xF0 && state_ != FlashState::Program) {
     state_ = FlashState::Read;
     return;
   }
