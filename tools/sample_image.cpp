@@ -139,7 +139,8 @@ std::string MakeSampleImage(const SampleOptions& o) {
   std::string tpt;
   const int tps = std::clamp(o.transponders, 0, static_cast<int>(maxList / 12));
   for (int i = 0; i < tps; ++i) {
-    uint32_t freq = 10700000 + r.Below(2050) * 1000;  // kHz
+    // 10.700 to 12.739 GHz: intermediate frequencies stay below 2^31 Hz.
+    uint32_t freq = 10700000 + r.Below(2040) * 1000;  // kHz
     uint8_t flags = 0;
     uint32_t ifFreq;
     if (freq >= 11700000) {
