@@ -527,17 +527,16 @@ int32_t CommFlush(int16_t port) {
 int32_t WaitforData(int16_t port) {
   CommPort* p = Entry(port, "WaitforData");
   if (!p) return -1;
+  if (p->handle < 0) {
+    RecordSystem(EBADF, "WaitforData (ClearCommError)");
+    return -1;
+  }
   const auto deadline = Clock::now() + kWaitTotal;
   for (;;) {
-    const int waiting = Waiting(p->handle);
-    if (waiting < 0) {
-      RecordSystem(errno, "WaitforData (ClearCommError)");
-      return -1;
-    }
-    if (waiting > 0) return waiting;
+    // Sleep until input arrives (at once when some is already waiting), then count it.
     const auto now = Clock::now();
-    if (now >= deadline) return -1;
-    auto slice = std::chrono::duration_cast<Millis>(deadline - now) + Millis(1);
+    auto slice = now >= deadline ? Millis(0)
+                                 : std::chrono::duration_cast<Millis>(deadline - now) + Millis(1);
     if (g_pump) slice = std::min(slice, kPumpInterval);
     pollfd pfd{p->handle, POLLIN, 0};
     const int r = ::poll(&pfd, 1, static_cast<int>(slice.count()));
@@ -545,13 +544,18 @@ int32_t WaitforData(int16_t port) {
       RecordSystem(errno, "WaitforData (ClearCommError)");
       return -1;
     }
+    const int waiting = Waiting(p->handle);
+    if (waiting < 0) {
+      RecordSystem(errno, "WaitforData (ClearCommError)");
+      return -1;
+    }
+    if (waiting > 0) return waiting;
     if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-      const int again = Waiting(p->handle);
-      if (again > 0) return again;
       // The other end has gone: the line will stay silent, so stop waiting now.
       RecordSystem((pfd.revents & POLLNVAL) ? EBADF : EIO, "WaitforData (ClearCommError)");
       return -1;
     }
+    if (now >= deadline) return -1;
     Pump();
   }
 }
