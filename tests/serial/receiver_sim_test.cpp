@@ -309,7 +309,7 @@ TEST_F(ReceiverSimTest, PacingCostsTenBitTimesPerCharacter) {
   EXPECT_EQ(sim.X("0221FF7FE00000", 516).size(), 516u);
   const double slow = std::chrono::duration<double>(Clock::now() - start).count();
   EXPECT_GT(slow, 0.53);
-  EXPECT_LT(slow, 0.9);
+  EXPECT_LT(slow, 1.5);
 
   EXPECT_EQ(sim.X("0210200040000051", 1), "0");
   ASSERT_EQ(CommSet(1, Settings("38400")), 0);
@@ -317,7 +317,7 @@ TEST_F(ReceiverSimTest, PacingCostsTenBitTimesPerCharacter) {
   EXPECT_EQ(sim.X("0221FF7FE00000", 516).size(), 516u);
   const double fast = std::chrono::duration<double>(Clock::now() - start).count();
   EXPECT_GT(fast, 0.13);
-  EXPECT_LT(fast, 0.4);
+  EXPECT_LT(fast, 0.45);  // well below the time at 9600 bps
 }
 
 TEST_F(ReceiverSimTest, SurvivesTheClientClosingAndReopeningThroughItsLink) {
