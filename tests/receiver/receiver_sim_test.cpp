@@ -144,12 +144,19 @@ TEST_F(RxSim, ConnectsChangesSpeedTestsAndDisconnectsAtEachSpeed) {
     EXPECT_TRUE(Logged("Receiver Firmware : PHI-DSX6072-SAMPLE(from Firmware)"));
     EXPECT_EQ(s.receiverCaption(), "DSX6072 V1.23 (PHI-DSX6072-SAMPLE)");
 
+    // The command box: the line as typed, then the reply.
+    s.ManualCommand("09E");
+    EXPECT_EQ(LogLines()[LogLines().size() - 2], "> 09E");
+    EXPECT_EQ(LogLines().back(), "< 09");
+    s.OpenPortButton();  // already open
+    EXPECT_EQ(t.ui.texts().back(), "Port Already Open!");
+
     ASSERT_TRUE(s.Disconnect());
     EXPECT_FALSE(s.portOpen() || s.connected());
     EXPECT_EQ(LogLines().back(), dev + ": Port Closed");
     EXPECT_TRUE(Logged("Exit -SE-"));
     sim->Stop();
-    EXPECT_EQ(sim->Stat("cmd_test"), 1);
+    EXPECT_EQ(sim->Stat("cmd_test"), 2);  // Connect and the command box
     EXPECT_EQ(sim->Stat("cmd_exit"), 1);
   }
 }
