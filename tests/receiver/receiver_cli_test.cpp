@@ -23,9 +23,7 @@ using testing::WriteFile;
 // A data area with data only in small blocks (0, 1, 2 and 4), so that writing it whole stays
 // quick; everything else erased.
 std::string SmallImage() {
-  samples::SampleOptions o;
-  o.transponders = 21;  // see DataImage in receiver_sim_test.cpp
-  std::string image = samples::MakeSampleImage(o);
+  std::string image = samples::MakeSampleImage({});
   for (int b : {3, 5, 6, 7}) image.replace(b * 65536, 65536, std::string(65536, '\xFF'));
   return image;
 }

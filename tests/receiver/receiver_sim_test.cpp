@@ -45,14 +45,6 @@ struct RxSim : ::testing::Test {
   std::unique_ptr<ReceiverSimProcess> sim;
   std::unique_ptr<ReceiverSession> rx;
 
-  // The 512 KB sample written in the write tests. 21 transponders: with 20 the TPT block's
-  // length word reads $000000F0, which the simulator takes for its reset command ($F0)
-  // instead of the data of a program cycle, so that word never programs there.
-  static std::string DataImage() {
-    samples::SampleOptions o;
-    o.transponders = 21;
-    return samples::MakeSampleImage(o);
-  }
   static samples::SampleOptions Firmware() {
     samples::SampleOptions o;
     o.firmware = true;
@@ -316,7 +308,7 @@ TEST_F(RxSim, SmartReadTakesOneChunkForAnEmptyBlock) {
 }
 
 TEST_F(RxSim, WriteProgramsOnlySelectedSegmentsAndReadsBackEqual) {
-  const std::string image = DataImage();
+  const std::string image = samples::MakeSampleImage({});
   StartSim("");  // blank flash
   Load(image);
   ReceiverSession& s = Connected(true);
@@ -362,7 +354,6 @@ TEST_F(RxSim, WriteNeverErasesWhatItCannotPutBack) {
   // first one must not limit what is programmed; the whole flash block is written.
   samples::SampleOptions dsi;
   dsi.family = ReceiverFamily::PhilipsDsi;
-  dsi.transponders = 21;
   const std::string image = samples::MakeSampleImage(dsi);
   StartSim("");
   Load(image);
@@ -387,7 +378,7 @@ TEST_F(RxSim, WriteNeverErasesWhatItCannotPutBack) {
 }
 
 TEST_F(RxSim, VerifyCatchesAWordThatWillNotProgram) {
-  const std::string image = DataImage();
+  const std::string image = samples::MakeSampleImage({});
   const uint32_t stuck = 0x7FE10044;  // the first data word of block 1
   struct Case {
     std::vector<Answer> answers;
@@ -428,7 +419,7 @@ TEST_F(RxSim, VerifyCatchesAWordThatWillNotProgram) {
 }
 
 TEST_F(RxSim, AbortEndsReadAndWriteAsTheAbortButtonDoes) {
-  const std::string image = DataImage();
+  const std::string image = samples::MakeSampleImage({});
   StartSim(image);
   Load(image);
   ReceiverSession& s = Connected(true);
@@ -463,7 +454,7 @@ TEST_F(RxSim, AbortEndsReadAndWriteAsTheAbortButtonDoes) {
 TEST_F(RxSim, AFailedEraseIsLeftToVerifyAndStopsEraseDataArea) {
   // A sector that will not erase keeps the receiver's old contents. The Write goes on and the
   // verify of the first word that cannot be programmed over the old one stops it.
-  const std::string image = DataImage();
+  const std::string image = samples::MakeSampleImage({});
   StartSim(image, {"--stuck-sector", "0x7FE10000"});
   std::string changed = image;
   changed[65536 + 0x10] = 0x55;  // over a zero byte of the old header: needs an erase
