@@ -12,7 +12,8 @@ std::string ConsoleUi::ForTerminal(const std::string& text) {
 }
 
 void ConsoleUi::message(const std::string& text, Icon icon, const std::string&) {
-  if (icon == Icon::Critical || icon == Icon::Exclamation) failed_ = true;
+  // A warning informs; only a critical message means the operation was refused or failed.
+  if (icon == Icon::Critical) failed_ = true;
   std::fprintf(err_, "%s\n", ForTerminal(text).c_str());
   std::fflush(err_);
 }

@@ -18,7 +18,7 @@ class ConsoleUi : public UserInterface {
   void queueFile(const std::string& path) { files_.push_back(path); }
   void queueFill(FillChoice f) { fills_.push_back(f); }
 
-  // A critical or warning message was shown.
+  // A critical message was shown.
   bool failed() const { return failed_; }
   // A question was answered with its safe default because --yes was not given.
   bool refused() const { return refused_; }
