@@ -34,6 +34,10 @@ std::string BytesHex(std::string_view data) {
 
 }  // namespace
 
+std::string Hex8(int64_t value) {
+  return HexPad(static_cast<uint64_t>(value), 8);
+}
+
 std::string LineSettings(const std::string& speed) {
   return "baud=" + speed + " parity=E data=7 stop=1";
 }

@@ -27,6 +27,9 @@ inline constexpr int kFlashReadReply = 3 + 512 + 1;
 inline constexpr int kEepromReadReply = 7 + 256 + 1;
 inline constexpr int kIdentificationReply = 64;
 
+// A flash address or 32-bit value as sent: 8 upper-case hex digits.
+std::string Hex8(int64_t value);
+
 // "baud=" + speed + " parity=E data=7 stop=1".
 std::string LineSettings(const std::string& speed);
 // The memory write that switches the receiver's line speed; empty for "9600" (no command).

@@ -1,0 +1,157 @@
+// The EEPROM: 128-byte transfers, the whole-EEPROM loops, and the read, write, erase and
+// compare commands with their image files.
+#include "core/file_io.h"
+#include "core/text_format.h"
+#include "receiver/protocol.h"
+#include "receiver/receiver_session.h"
+#include "serial/serial_port.h"
+
+namespace tolvarin::receiver {
+
+std::string ReceiverSession::ReadEEprom(uint32_t address) {
+  const std::string command = EepromReadCommand(address);
+  if (Send(command) != static_cast<int32_t>(command.size()) + 1) {
+    LogItem(T(220));
+    return {};
+  }
+  if (serial::WaitforData(GetPortNr()) == -1) LogItem(T(244));
+  const std::string reply = ReadResponse(kEepromReadReply, false);
+  std::string bytes;
+  DecodeEepromRead(reply, bytes);
+  return bytes;
+}
+
+bool ReceiverSession::WriteEEprom(uint32_t address, const std::string& data) {
+  return ReadWriteFlash(EepromWriteCommand(address, data), kEepromAck);
+}
+
+void ReceiverSession::ReadEepromAll() {
+  progressTotal_ = kEepromSize;
+  for (int64_t address = 0; address < kEepromSize; address += kEepromChunk) {
+    if (Aborting()) {
+      eepromBuffer_.clear();
+      return;
+    }
+    progress_.done = address;
+    UpdateStatus(static_cast<int>(address * 100 / kEepromSize), "$" + HexPad(address, 4));
+    const std::string data = ReadEEprom(static_cast<uint32_t>(address));
+    if (data.empty()) {
+      LogItem(T(248));
+      eepromBuffer_.clear();
+      return;
+    }
+    eepromBuffer_ += data;
+  }
+}
+
+void ReceiverSession::WriteEepromAll() {
+  progressTotal_ = kEepromSize;
+  for (int64_t address = 0; address < kEepromSize; address += kEepromChunk) {
+    if (Aborting()) {
+      eepromBuffer_.clear();
+      return;
+    }
+    progress_.done = address;
+    UpdateStatus(static_cast<int>(address * 100 / kEepromSize), "$" + HexPad(address, 4));
+    if (!WriteEEprom(static_cast<uint32_t>(address),
+                     eepromBuffer_.substr(static_cast<size_t>(address), kEepromChunk))) {
+      LogItem(T(252));
+      eepromBuffer_.clear();
+      return;
+    }
+  }
+}
+
+bool ReceiverSession::ReadEepromFile(std::string& name, std::string& bytes) {
+  const std::vector<FileFilter> filters = {{T(1) + " (*.bin)", "*.bin"}, {T(2) + " (*.*)", "*.*"}};
+  const FileChoice choice = ws_.ui.chooseFile(FileDialog::Open, "", "Eeprom.bin", filters, 0);
+  if (choice.outcome != FileChoice::Outcome::Chosen || choice.path.empty()) return false;
+  name = choice.path;
+  std::string error;
+  bool read = false;
+  if (FileExists(name)) {
+    BusyPointer busy(ws_.ui);
+    read = ReadFileBytes(name, bytes, error);
+  }
+  if (!read) {
+    ws_.ui.message(T(3) + " " + name + " " + T(4), Icon::Critical);
+    return false;
+  }
+  if (static_cast<int64_t>(bytes.size()) != kEepromSize) {
+    ws_.ui.message(T(227) + kCrLf + T(228) + " " +
+                       SignedNumber(static_cast<int64_t>(bytes.size())) + " " + T(229) + kCrLf +
+                       T(230),
+                   Icon::Critical);
+    return false;
+  }
+  return true;
+}
+
+bool ReceiverSession::EepromCommand(bool erase) {
+  if (!RequireConnection()) return false;
+  if (writeMode_) {
+    if (erase) {
+      if (ws_.ui.ask(T(256) + kCrLf + T(74), Buttons::YesNo, Icon::Question, Answer::No) !=
+          Answer::Yes)
+        return false;
+      eepromBuffer_.assign(kEepromSize, '\0');
+    } else {
+      std::string name, bytes;
+      if (!ReadEepromFile(name, bytes)) return false;
+      eepromBuffer_ = bytes;
+    }
+  }
+  const auto start = std::chrono::steady_clock::now();
+  if (writeMode_) {
+    BeginOperation(T(221));
+    WriteEepromAll();
+  } else {
+    BeginOperation(T(222));
+    eepromBuffer_.clear();
+    ReadEepromAll();
+  }
+  EndOperation();
+  const double elapsed = Elapsed(start);
+  if (!writeMode_ && !eepromBuffer_.empty()) {
+    const std::vector<FileFilter> filters = {{T(1) + " (*.bin)", "*.bin"},
+                                             {T(2) + " (*.*)", "*.*"}};
+    const FileChoice choice = ws_.ui.chooseFile(FileDialog::Save, "", "Eeprom.bin", filters, 0);
+    if (choice.outcome != FileChoice::Outcome::Chosen || choice.path.empty()) return false;
+    const std::string& name = choice.path;
+    if (FileExists(name) && ws_.ui.ask(T(3) + " " + name + " " + T(8) + kCrLf + T(9),
+                                       Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes)
+      return false;
+    std::string error;
+    if (!WriteFileReplacing(name, eepromBuffer_, error)) {
+      ws_.ui.message(T(22) + " " + name + kCrLf + error, Icon::Critical);
+      return false;
+    }
+  }
+  if (eepromBuffer_.empty()) {
+    LogItem(T(223));
+    return false;
+  }
+  LogItem(
+      T(224) + ", " + std::to_string(eepromBuffer_.size()) + " " + (writeMode_ ? T(225) : T(226)),
+      {}, elapsed);
+  return true;
+}
+
+bool ReceiverSession::CompareEeprom() {
+  if (!RequireConnection()) return false;
+  std::string name, bytes;
+  if (!ReadEepromFile(name, bytes)) return false;
+  BeginOperation(T(222));
+  eepromBuffer_.clear();
+  ReadEepromAll();
+  EndOperation();
+  if (eepromBuffer_.empty()) {
+    LogItem(T(223));
+    return false;
+  }
+  const bool equal = eepromBuffer_ == bytes;
+  LogItem((equal ? T(268) : T(269)) + " " + name);
+  return equal;
+}
+
+}  // namespace tolvarin::receiver

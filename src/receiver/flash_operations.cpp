@@ -1,0 +1,244 @@
+// Flash memory: 256-byte reads, word writes with verify, sector erases, and the Read, Write
+// and Erase Data Area commands built on them.
+#include <algorithm>
+#include <thread>
+
+#include "core/text_format.h"
+#include "receiver/protocol.h"
+#include "receiver/receiver_session.h"
+#include "serial/serial_port.h"
+
+namespace tolvarin::receiver {
+
+std::string ReceiverSession::ReadFlash(uint32_t address) {
+  const std::string command = FlashReadCommand(address);
+  if (Send(command) != static_cast<int32_t>(command.size()) + 1) {
+    LogItem(T(220));
+    return {};
+  }
+  if (serial::WaitforData(GetPortNr()) == -1) LogItem(T(244));
+  const std::string reply = ReadResponse(kFlashReadReply, false);
+  std::string bytes;
+  DecodeFlashRead(reply, bytes);
+  return bytes;
+}
+
+bool ReceiverSession::AutoSelectFlash() {
+  return ReadWriteFlash("02207FE01554005500AA", kFlashAck) &&
+         ReadWriteFlash("02207FE00AA800AA0055", kFlashAck) &&
+         ReadWriteFlash("02207FE01554000500A0", kFlashAck);
+}
+
+bool ReceiverSession::WriteFlash(uint32_t address, const std::string& word) {
+  for (;;) {
+    bool ok = ReadWriteFlash(FlashWriteCommand(address, word), kFlashAck);
+    if (!(writeMode_ && chkVerify && ok)) return ok;
+    if (ReadWriteFlash(FlashWordReadCommand(address), kFlashAck + WordHex(word))) return true;
+    const Answer a = ws_.ui.ask(T(245) + Hex8(address), Buttons::AbortRetryIgnore, Icon::Critical,
+                                Answer::Retry);
+    if (a == Answer::Ignore) {
+      LogItem(T(245) + Hex8(address));
+      return true;
+    }
+    if (a != Answer::Retry) return false;
+    if (!AutoSelectFlash()) LogItem(T(246));
+  }
+}
+
+bool ReceiverSession::EraseFlash(uint32_t address) {
+  static const char* kPrefix[] = {"02207FE01554005500AA", "02207FE00AA800AA0055",
+                                  "02207FE0155400010080", "02207FE01554005500AA",
+                                  "02207FE00AA800AA0055"};
+  bool ok = true;
+  for (const char* c : kPrefix)
+    if (!ReadWriteFlash(c, kFlashAck)) {
+      ok = false;
+      break;
+    }
+  if (ok) ok = ReadWriteFlash("0220" + Hex8(address) + "000C0030", kFlashAck);
+  if (ok) {
+    std::this_thread::sleep_for(eraseFirstPause);
+    ok = false;
+    for (int poll = 0; poll < 101 && !ok; ++poll) {
+      std::this_thread::sleep_for(erasePollPause);
+      ok = ReadWriteFlash(FlashWordReadCommand(address), "022FFFFFFFF");
+    }
+  }
+  if (!ok) ++eraseFailures_;
+  return ok;
+}
+
+void ReceiverSession::ReadMemory() {
+  int64_t size = 0x80000;
+  int lastBlock = 7;
+  if (chkVerify) {
+    size = 0x200000;
+    lastBlock = 31;
+  }
+  progressTotal_ = size;
+  operationStatus_ = OperationStatus::AbortedOrFailed;
+  const std::string zeros(kFlashReadBytes, '\0'), ffs(kFlashReadBytes, '\xFF');
+  for (int b = 0; b <= lastBlock; ++b) {
+    std::string block;
+    block.reserve(kBlockBytes);
+    for (int64_t offset = 0; offset < kBlockBytes; offset += kFlashReadBytes) {
+      if (Aborting()) {
+        ws_.data.Clear();
+        return;
+      }
+      const int64_t address = b * kBlockBytes + offset;
+      if (address % 4096 == 0) {
+        progress_.done = address;
+        UpdateStatus(static_cast<int>(address * 100 / size), "$" + Hex8(kFlashBase + address));
+      }
+      const std::string data = ReadFlash(static_cast<uint32_t>(kFlashBase + address));
+      if (data.empty()) {
+        LogItem(T(247) + Hex8(kFlashBase + address));
+        ws_.data.Clear();
+        return;
+      }
+      if (offset == 0 && b < 8 && chkSmart && (data == zeros || data == ffs)) {
+        block.assign(kBlockBytes, data[0]);
+        break;
+      }
+      block += data;
+    }
+    ws_.data.Append(block);
+    if (b <= 1 || b % 2 == 1) SetSegmentState(BlockToSegment(b), SegmentState::Done);
+  }
+  operationStatus_ = OperationStatus::Completed;
+}
+
+int64_t ReceiverSession::WriteMemory() {
+  // An empty image has no last block: nothing is erased for want of data to put back.
+  int lastBlock = ws_.data.empty()
+                      ? -1
+                      : static_cast<int>(std::min<int64_t>((ws_.data.size() - 1) / kBlockBytes, 7));
+  if (chkFull2Mb && ws_.data.size() == kFirmwareSize) lastBlock = 31;
+  int count = 0;
+  for (int b = 0; b <= lastBlock; ++b)
+    if (BlockIsSelected(b)) ++count;
+  const int64_t total = count * kBlockBytes;
+  progressTotal_ = total;
+  int64_t writtenBlocks = 0;
+  // The block table describes 64 KB blocks that coincide with the flash blocks only for the
+  // families without a block prefix and with 64 KB blocks; for the others a used length from
+  // the table would leave erased flash unprogrammed, so their blocks are written whole.
+  const bool tableMatchesFlash =
+      ws_.blockSize == kBlockBytes && ws_.family != ReceiverFamily::Strong;
+
+  for (int b = 0; b <= lastBlock; ++b) {
+    const uint32_t start = static_cast<uint32_t>(kFlashBase + b * kBlockBytes);
+    if (!BlockIsSelected(b)) {
+      if (b <= 1 || b % 2 == 1) SetSegmentState(BlockToSegment(b), SegmentState::UnselectedLocked);
+      LogItem(T(249) + " $" + Hex8(start) + "-$" + Hex8(start + 65535));
+      continue;
+    }
+    const std::string block = ws_.data.Read(b * kBlockBytes, kBlockBytes);
+    // Erase results are not acted on here: the words that do not program are reported by
+    // the verify that follows each word.
+    if (b == 1 || b % 2 == 0) {
+      EraseFlash(start);
+      if (b == 0) {
+        EraseFlash(kFlashBase + 0x8000);
+        EraseFlash(kFlashBase + 0xC000);
+      }
+      LogItem(T(250) + Hex8(start));
+    }
+    int64_t endOffset = 65535;
+    bool nothingToProgram = false;
+    if (chkSmart && b <= 7) {
+      const BlockEntry& e = ws_.blocks[b];
+      if (tableMatchesFlash && e.name != "----") endOffset = int64_t{e.length} + 98;
+      if ((tableMatchesFlash && e.name == "----") ||
+          block.find_first_not_of('\0') == std::string::npos)
+        nothingToProgram = true;
+      if (endOffset > 65535) endOffset = 65535;
+    }
+    for (int64_t offset = 0; offset <= endOffset && !nothingToProgram; offset += 4) {
+      const int64_t address = b * kBlockBytes + offset;
+      if (Aborting()) return writtenBlocks * kBlockBytes + offset;
+      if (offset % 256 == 0) {
+        progress_.done = writtenBlocks * kBlockBytes + offset;
+        UpdateStatus(static_cast<int>(total ? progress_.done * 100 / total : 0),
+                     "$" + Hex8(kFlashBase + address));
+      }
+      if (offset + 4 > static_cast<int64_t>(block.size())) break;  // past the image's end
+      const std::string word = block.substr(static_cast<size_t>(offset), 4);
+      if (word == "\xFF\xFF\xFF\xFF") continue;
+      if (!AutoSelectFlash()) LogItem(T(246));
+      if (!WriteFlash(static_cast<uint32_t>(kFlashBase + address), word)) {
+        LogItem(T(251) + Hex8(kFlashBase + address));
+        return writtenBlocks * kBlockBytes + offset;
+      }
+    }
+    ++writtenBlocks;
+    if (b <= 1 || b % 2 == 1) SetSegmentState(BlockToSegment(b), SegmentState::Done);
+  }
+  writeCompleted_ = true;
+  return total;
+}
+
+bool ReceiverSession::ReadCommand() {
+  if (!RequireConnection()) return false;
+  const auto start = std::chrono::steady_clock::now();
+  BeginOperation(T(222));
+  ws_.data.Clear();
+  ReadMemory();
+  for (int s = 0; s < kSegmentCount; ++s)
+    if (segments_[s].state == SegmentState::Done) SetSegmentState(s, SegmentState::SelectedLocked);
+  EndOperation();
+  const double elapsed = Elapsed(start);
+  if (!ws_.data.empty())
+    LogItem(T(224) + ", " + std::to_string(ws_.data.size()) + " " + T(226), {}, elapsed);
+  else
+    LogItem(T(223));
+  return operationStatus_ == OperationStatus::Completed;
+}
+
+bool ReceiverSession::WriteCommand() {
+  if (!RequireConnection()) return false;
+  if (chkFull2Mb && !IdCheckPasses()) return false;
+  const auto start = std::chrono::steady_clock::now();
+  BeginOperation(T(221));
+  writeCompleted_ = false;
+  const int64_t written = WriteMemory();
+  // Completed segments drop out of the selection; after an abort or a failed word the ones
+  // not finished stay selected, so the next Write takes up exactly what is missing.
+  for (int s = 0; s <= lastSegmentInUse(); ++s) {
+    const bool unfinished = !writeCompleted_ && IsSelected(segments_[s].state);
+    SetSegmentState(s, unfinished ? SegmentState::Selected : SegmentState::Unselected);
+  }
+  EndOperation();
+  const double elapsed = Elapsed(start);
+  if (ws_.data.empty()) {
+    LogItem(T(223));
+  } else if (writeCompleted_) {
+    LogItem(T(224) + ", " + std::to_string(written) + " " + T(225), {}, elapsed);
+  } else {
+    // An aborted or failed write is never reported as done: the count says how far it got.
+    LogItem(T(223) + " " + std::to_string(written) + " " + T(225), {}, elapsed);
+  }
+  return writeCompleted_ && !ws_.data.empty();
+}
+
+bool ReceiverSession::EraseDataArea() {
+  if (!RequireConnection()) return false;
+  if (ws_.ui.ask(T(255) + kCrLf + T(74), Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes)
+    return false;
+  BeginOperation(T(257));
+  UpdateStatus(0, "");
+  const int before = eraseFailures_;
+  if (EraseFlash(kFlashBase)) {
+    static const std::pair<int, uint32_t> kSteps[] = {{10, 0x8000},  {15, 0xC000},  {20, 0x10000},
+                                                      {50, 0x20000}, {75, 0x40000}, {100, 0x60000}};
+    for (const auto& [percent, offset] : kSteps) {
+      UpdateStatus(percent, "");
+      EraseFlash(kFlashBase + offset);
+    }
+  }
+  EndOperation();
+  return eraseFailures_ == before;
+}
+
+}  // namespace tolvarin::receiver
