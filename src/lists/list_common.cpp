@@ -40,7 +40,7 @@ int64_t CheckMaxEntries(Workspace& ws, const std::string& maxText, int64_t count
 
 int64_t CheckMaxEntries(Workspace& ws, const MaxEntriesBox& box, int64_t count,
                         const std::string& textFile) {
-  if (!box.items.empty() && EqualsIgnoreCase(box.text, box.items.front())) return -1;
+  if (!box.noChangeText.empty() && EqualsIgnoreCase(box.text, box.noChangeText)) return -1;
   return CheckMaxEntries(ws, box.text, count, textFile);
 }
 
@@ -208,6 +208,20 @@ void ShowMissingBlock(Workspace& ws, int typeTextIndex) {
                 Icon::Critical);
 }
 
+namespace {
+
+// Bytes from an entry's start to the end of its block.
+int64_t RoomInBlock(const Workspace& ws, const BlockEntry& e) {
+  return std::max<int64_t>(0, BlockBase(ws, e) + BlockStrideOf(ws.family) - e.start);
+}
+
+}  // namespace
+
+int64_t ListLengthInBlock(const Workspace& ws, int k) {
+  const BlockEntry& e = ws.blocks[k];
+  return std::min<int64_t>(e.length, RoomInBlock(ws, e));
+}
+
 bool StoreListBlock(Workspace& ws, const std::string& typeName) {
   std::string& list = ws.lists.buffer;
   const int64_t s = ws.blockSize;
@@ -216,17 +230,15 @@ bool StoreListBlock(Workspace& ws, const std::string& typeName) {
       return false;
     list.resize(static_cast<size_t>(s - 70));
   }
-  const int64_t stride = BlockStrideOf(ws.family);
   for (int k = 0; k < kBlockCount; ++k) {
     const BlockEntry& e = ws.blocks[k];
     if (e.name != typeName) continue;
-    ws.data.Fill(e.start, e.length, 0xFF);
+    ws.data.Fill(e.start, ListLengthInBlock(ws, k), 0xFF);
     std::string bytes = list;
     if (static_cast<int64_t>(list.size()) < s - 34) bytes.append(32, '\0');
     // The zero bytes after the list stop at the end of the block: a full list must not spill
     // into the header of the block that follows.
-    const int64_t blockEnd = BlockBase(ws, e) + stride;
-    const int64_t room = std::max<int64_t>(0, blockEnd - e.start);
+    const int64_t room = RoomInBlock(ws, e);
     if (static_cast<int64_t>(bytes.size()) > room)
       bytes.resize(std::max<size_t>(list.size(), static_cast<size_t>(room)));
     ws.data.Write(e.start, bytes);
@@ -275,7 +287,7 @@ bool ExportList(Workspace& ws, const ListKind& kind, const std::string& source,
   if (source != kMemoryName) {
     const int64_t length = FileLength(source);
     if (length > ws.blockSize &&
-        ws.ui.ask(ws.T(19), Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes)
+        ws.ui.ask(ws.T(19), Buttons::YesNo, Icon::None, Answer::No) != Answer::Yes)
       return false;
     if (!ReadListSource(ws, source, ws.lists.buffer)) return false;
     count = static_cast<int64_t>(ws.lists.buffer.size()) / kind.recordSize;

@@ -84,6 +84,10 @@ int FirstListBlock(const Workspace& ws, const std::string& typeName);
 // "Current File is missing a TCS block." and the like, as a critical message.
 void ShowMissingBlock(Workspace& ws, int typeTextIndex);
 
+// The length of block k's data range that lies inside the block. A damaged length word can
+// make the range reach into the next block's header; nothing that changes a list goes there.
+int64_t ListLengthInBlock(const Workspace& ws, int k);
+
 // Writes ListBuffer into every block named typeName (first offering to cut a list too big for a
 // block), updates the blocks' header lengths and sets DataChanged. False when the user declined
 // the cut and nothing was stored.

@@ -19,7 +19,7 @@ bool SwapDiseqc(Workspace& ws) {
       if (e.name != "TPT") continue;
       found = true;
       int64_t count = 0;
-      const int64_t records = int64_t{e.length} / kTransponderRecordSize;
+      const int64_t records = ListLengthInBlock(ws, k) / kTransponderRecordSize;
       for (int64_t i = 0; i < records; ++i) {
         const int64_t at = int64_t{e.start} + i * kTransponderRecordSize;
         if (ws.data.ByteAt(at) == 0) continue;
@@ -46,16 +46,19 @@ bool CleanupTransponders(Workspace& ws) {
     return false;
   }
   const BlockEntry& list = ws.blocks[t];
-  const int64_t tpCount = int64_t{list.length} / kTransponderRecordSize;
+  // Only what lies inside the blocks is read as records and changed.
+  const int64_t listLength = ListLengthInBlock(ws, t);
+  const int64_t tpCount = listLength / kTransponderRecordSize;
 
   // Marking. A reference beyond the list (dangling) is not marked: there is no transponder to
   // keep for it, and the new list must stay within the old one's data range.
   std::vector<int> newNumber(256, 0);
   std::vector<bool> used(256, false);
   int maxTp = 0;
-  for (const BlockEntry& e : ws.blocks) {
+  for (int k = 0; k < kBlockCount; ++k) {
+    const BlockEntry& e = ws.blocks[k];
     if (e.name != "TCS") continue;
-    const int64_t records = int64_t{e.length} / kChannelRecordSize;
+    const int64_t records = ListLengthInBlock(ws, k) / kChannelRecordSize;
     for (int64_t i = 0; i < records; ++i) {
       const int v = ws.data.ByteAt(int64_t{e.start} + i * kChannelRecordSize + 17);
       if (v == 0 || v == 255 || v > tpCount) continue;
@@ -79,12 +82,13 @@ bool CleanupTransponders(Workspace& ws) {
   }
 
   ws.dataChanged = true;
-  ws.data.Fill(list.start, list.length, 0x00);
+  ws.data.Fill(list.start, listLength, 0x00);
   ws.data.Write(list.start, cleaned);
 
-  for (const BlockEntry& e : ws.blocks) {
+  for (int k = 0; k < kBlockCount; ++k) {
+    const BlockEntry& e = ws.blocks[k];
     if (e.name != "TCS") continue;
-    const int64_t records = int64_t{e.length} / kChannelRecordSize;
+    const int64_t records = ListLengthInBlock(ws, k) / kChannelRecordSize;
     for (int64_t i = 0; i < records; ++i) {
       const int64_t at = int64_t{e.start} + i * kChannelRecordSize + 17;
       const int v = ws.data.ByteAt(at);
@@ -99,7 +103,7 @@ bool CleanupTransponders(Workspace& ws) {
   // The copy takes the end of the header (with the length fields) and the list. It is counted
   // from the block body, where the header starts, so a block with a prefix gets the whole list.
   const int64_t from = BlockBodyStart(ws, t) + 0x26;
-  const int64_t count = int64_t{list.length} + 30;
+  const int64_t count = listLength + 30;
   const std::string copy = ws.data.Read(from, count);
   for (int k = t + 1; k < kBlockCount; ++k) {
     if (ws.blocks[k].name != "TPT") continue;

@@ -5,6 +5,7 @@
 namespace tolvarin {
 
 void MaxEntriesBox::Fill(const std::string& noChange, const std::vector<std::string>& values) {
+  noChangeText = noChange;
   items.clear();
   items.push_back(noChange);
   items.insert(items.end(), values.begin(), values.end());

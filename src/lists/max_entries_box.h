@@ -21,6 +21,9 @@ class MaxEntriesBox {
 
   std::string text;
   std::vector<std::string> items;
+  // The "No Change" text the box was filled with. A typed "0" goes in front of it in items,
+  // so the first item is not always this one.
+  std::string noChangeText;
 };
 
 // The values offered for channel and transponder lists.

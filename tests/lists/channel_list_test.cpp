@@ -176,6 +176,8 @@ TEST_F(Channels, OversizedSourceAsksAndKeepsTheOldDestinationWhenRefused) {
   ui.queueAnswer(Answer::No);   // load anyway?
   EXPECT_FALSE(ExportChannelList(ws, dir.file("TCS"), dir.file("tcs.txt")));
   EXPECT_EQ(ui.texts().back(), "File is bigger then 64Kb, load anyway ?");
+  EXPECT_EQ(ui.shown().back().icon, Icon::None);
+  EXPECT_EQ(ui.shown().back().buttons, Buttons::YesNo);
   EXPECT_EQ(ReadFile(dir.file("tcs.txt")), "old text");
 
   ui.queueAnswer(Answer::Yes);

@@ -187,6 +187,15 @@ TEST_F(MaxEntries, CountsTheNonBlankLinesOfATextFileAndKnowsTheBoxsOwnNoChange) 
   EXPECT_EQ(CheckMaxEntries(ws, box, 10, ""), 2000);
   box.text = "99999999999";  // bounded instead of asking for gigabytes of filling
   EXPECT_EQ(CheckMaxEntries(ws, box, 10, ""), kMaxEntriesCeiling);
+
+  // A typed "0" goes in front of "No Change" in the list, and still means 0.
+  box.text = "0";
+  box.Validate("Keine Aenderung");
+  ASSERT_EQ(box.items.front(), "0");
+  ui.queueAnswer(Answer::Yes);
+  EXPECT_EQ(CheckMaxEntries(ws, box, 10, ""), 0);
+  box.text = "Keine Aenderung";
+  EXPECT_EQ(CheckMaxEntries(ws, box, 10, ""), -1);
 }
 
 struct Files : ::testing::Test, testing::TestWorkspace {

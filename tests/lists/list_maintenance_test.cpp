@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "list_fixtures.h"
+#include "lists/channel_list.h"
 #include "lists/list_common.h"
+#include "lists/transponder_list.h"
 
 namespace tolvarin {
 namespace {
@@ -144,6 +146,50 @@ TEST(CleanupTransponders, OffersToCopyTheCleanedListToFurtherTptBlocks) {
     EXPECT_EQ(img.ws.data.Read(img.ws.blocks[5].start, 72), cleaned);  // copied whole
     EXPECT_EQ(img.ws.data.Read(img.ws.blocks[6].start, 72), TransponderList(6));
     EXPECT_EQ(img.ws.blocks[5].length, 72);
+  }
+}
+
+TEST(ListBlocks, ADamagedLengthWordNeverLetsAToolWriteIntoTheNextBlock) {
+  // A length word of 0xFFFF (an erased header word) gives a data range that reaches 43 bytes
+  // into the next block, over its marker.
+  std::string image = testing::ErasedImage();
+  PutDataBlock(image, ReceiverFamily::Philips, 0, "TCS", ChannelsOn({2, 4}));
+  PutDataBlock(image, ReceiverFamily::Philips, 1, "TPT", TransponderList(6));
+  PutDataBlock(image, ReceiverFamily::Philips, 2, "TSR", std::string(100, '\x11'));
+  for (int64_t k : {0, 1}) image[k * 65536 + 0x2A] = image[k * 65536 + 0x2B] = '\xFF';
+  testing::TempDir dir;
+  testing::WriteFile(dir.file("tcs.txt"), FormatChannelLine(1, ChannelsOn({1}), false, false));
+  testing::WriteFile(dir.file("tpt.txt"), "01  10714000  00001  00002  0A  1B  3/4  H/D A");
+
+  struct Case {
+    const char* name;
+    bool (*run)(Workspace& ws, const testing::TempDir& dir);
+    std::vector<int> untouched;  // blocks whose header must stay as it was
+  } cases[] = {
+      {"swap", [](Workspace& ws, const testing::TempDir&) { return SwapDiseqc(ws); }, {2}},
+      {"cleanup",
+       [](Workspace& ws, const testing::TempDir&) { return CleanupTransponders(ws); },
+       {1, 2}},
+      {"import TCS",
+       [](Workspace& ws, const testing::TempDir& d) {
+         return ImportChannelList(ws, kMemoryName, d.file("tcs.txt"));
+       },
+       {1}},
+      {"import TPT",
+       [](Workspace& ws, const testing::TempDir& d) {
+         return ImportTransponderList(ws, kMemoryName, d.file("tpt.txt"));
+       },
+       {2}},
+  };
+  for (const auto& c : cases) {
+    testing::ImageWorkspace img(image);
+    ASSERT_EQ(img.ws.blocks[1].length, 65511) << c.name;
+    img.ws.tcsMax.text = img.ws.tptMax.text = "No Change";
+    ASSERT_TRUE(c.run(img.ws, dir)) << c.name;
+    EXPECT_TRUE(img.ws.dataChanged) << c.name;
+    for (int k : c.untouched)
+      EXPECT_EQ(img.ws.data.Read(k * 65536, 0x44), image.substr(k * 65536, 0x44))
+          << c.name << " block " << k;
   }
 }
 
