@@ -79,6 +79,9 @@ TEST_F(ListCli, BinaryListFilesRoundTripAndOptionsApply) {
   const std::string back = ReadFile(home.file("TCS3"));
   ASSERT_EQ(back.size(), 310u * 30);
   EXPECT_EQ(back.substr(0, 9000), ReadFile(home.file("TCS")));
+  // --max 0 stores no entry at all once the extra entries may be ignored.
+  Run("--yes import-tcs --to-list " + Path("TCS3") + " --max 0 " + Path("tcs310.txt"));
+  EXPECT_EQ(ReadFile(home.file("TCS3")), "");
 
   // Without --yes the safe answers are taken, said on stderr, and the exit status is not 0.
   auto r = RunCli(home, "export-tcs --from-list " + Path("TCS") + " " + Path("tcs.txt"));
