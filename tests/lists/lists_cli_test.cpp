@@ -25,8 +25,9 @@ struct ListCli : ::testing::Test {
 };
 
 TEST_F(ListCli, ImageRoundTripsInBothLayoutsForEveryFamily) {
-  for (ReceiverFamily family : {ReceiverFamily::Philips, ReceiverFamily::Pioneer,
-                                ReceiverFamily::Strong, ReceiverFamily::PhilipsDsi}) {
+  for (ReceiverFamily family :
+       {ReceiverFamily::Philips, ReceiverFamily::Asscom, ReceiverFamily::Pioneer,
+        ReceiverFamily::Strong, ReceiverFamily::PhilipsDsi}) {
     samples::SampleOptions o;
     o.family = family;
     o.channels = family == ReceiverFamily::PhilipsDsi ? 500 : 2182;
