@@ -155,7 +155,9 @@ int64_t ReceiverSession::WriteMemory() {
         nothingToProgram = true;
       if (endOffset > 65535) endOffset = 65535;
     }
-    for (int64_t offset = 0; offset <= endOffset && !nothingToProgram; offset += 4) {
+    // A block with nothing to program still runs its offsets, so that Abort is seen and the
+    // progress moves on while it is passed over.
+    for (int64_t offset = 0; offset <= endOffset; offset += 4) {
       const int64_t address = b * kBlockBytes + offset;
       if (Aborting()) return writtenBlocks * kBlockBytes + offset;
       if (offset % 256 == 0) {
@@ -163,7 +165,8 @@ int64_t ReceiverSession::WriteMemory() {
         UpdateStatus(static_cast<int>(total ? progress_.done * 100 / total : 0),
                      "$" + Hex8(kFlashBase + address));
       }
-      if (offset + 4 > static_cast<int64_t>(block.size())) break;  // past the image's end
+      // Past the image's end there is nothing to put back.
+      if (nothingToProgram || offset + 4 > static_cast<int64_t>(block.size())) continue;
       const std::string word = block.substr(static_cast<size_t>(offset), 4);
       if (word == "\xFF\xFF\xFF\xFF") continue;
       if (!AutoSelectFlash()) LogItem(T(246));
@@ -229,13 +232,20 @@ bool ReceiverSession::EraseDataArea() {
   BeginOperation(T(257));
   UpdateStatus(0, "");
   const int before = eraseFailures_;
-  if (EraseFlash(kFlashBase)) {
-    static const std::pair<int, uint32_t> kSteps[] = {{10, 0x8000},  {15, 0xC000},  {20, 0x10000},
-                                                      {50, 0x20000}, {75, 0x40000}, {100, 0x60000}};
-    for (const auto& [percent, offset] : kSteps) {
-      UpdateStatus(percent, "");
-      EraseFlash(kFlashBase + offset);
-    }
+  const bool firstErased = EraseFlash(kFlashBase);
+  UpdateStatus(10, "");
+  if (firstErased) {
+    EraseFlash(kFlashBase + 0x8000);
+    UpdateStatus(15, "");
+    EraseFlash(kFlashBase + 0xC000);
+    UpdateStatus(20, "");
+    EraseFlash(kFlashBase + 0x10000);
+    UpdateStatus(50, "");
+    EraseFlash(kFlashBase + 0x20000);
+    UpdateStatus(75, "");
+    EraseFlash(kFlashBase + 0x40000);
+    UpdateStatus(100, "");
+    EraseFlash(kFlashBase + 0x60000);
   }
   EndOperation();
   return eraseFailures_ == before;

@@ -39,6 +39,12 @@ struct ProgressSeen : ReceiverObserver {
   void progressChanged(const Progress& p) override { done.store(p.done); }
 };
 
+// The percentages the progress bar was given.
+struct PercentsSeen : ReceiverObserver {
+  std::vector<int> percents;
+  void progressChanged(const Progress& p) override { percents.push_back(p.percent); }
+};
+
 struct RxSim : ::testing::Test {
   tolvarin::testing::TestWorkspace t;
   tolvarin::testing::TempDir dir;
@@ -423,16 +429,26 @@ TEST_F(RxSim, AbortEndsReadAndWriteAsTheAbortButtonDoes) {
   StartSim(image);
   Load(image);
   ReceiverSession& s = Connected(true);
-  s.SelectNone();
-  s.ClickSegment(0);
-  s.ClickSegment(1);
-  AbortAfter abort(s, 65536 + 256);
-  s.setObserver(&abort);
-  EXPECT_FALSE(s.WriteCommand());
-  EXPECT_TRUE(LoggedPrefix("Aborted. 65796 bytes written.")) << s.log();
-  EXPECT_EQ(s.segment(0).state, SegmentState::Unselected);  // block 0 was finished
-  EXPECT_EQ(s.segment(1).state, SegmentState::Selected);
-  EXPECT_TRUE(s.segment(1).clickable);
+  // Aborted in block 1 after block 0 was finished, and in block 5, which holds nothing to
+  // program (segment 3: blocks 4 and 5).
+  const struct {
+    std::vector<int> segments;
+    int finished, aborted;
+  } cases[] = {{{0, 1}, 0, 1}, {{3}, -1, 3}};
+  for (const auto& c : cases) {
+    s.SelectNone();
+    for (int seg : c.segments) s.ClickSegment(seg);
+    AbortAfter abort(s, 65536 + 256);
+    s.setObserver(&abort);
+    EXPECT_FALSE(s.WriteCommand());
+    s.setObserver(nullptr);
+    EXPECT_EQ(LogLines().back().rfind("Aborted. 65796 bytes written.", 0), 0u) << s.log();
+    if (c.finished >= 0) {
+      EXPECT_EQ(s.segment(c.finished).state, SegmentState::Unselected);
+    }
+    EXPECT_EQ(s.segment(c.aborted).state, SegmentState::Selected);
+    EXPECT_TRUE(s.segment(c.aborted).clickable);
+  }
 
   // The read runs on a thread of its own; the abort comes from this one.
   s.Open(false);
@@ -470,16 +486,34 @@ TEST_F(RxSim, AFailedEraseIsLeftToVerifyAndStopsEraseDataArea) {
   EXPECT_TRUE(Logged("Aborted Writing at $7FE10010")) << s.log();
   EXPECT_FALSE(LoggedPrefix("Done"));
 
-  // Erase Data Area: the first sector failing leaves every other sector alone.
-  sim->Stop();
-  StartSim(image, {"--stuck-sector", "0x7FE00000"});
-  ReceiverSession& e = Connected(true);
-  t.ui.queueAnswer(Answer::Yes);
-  EXPECT_FALSE(e.EraseDataArea());
-  e.Disconnect();
-  sim->Stop();
-  EXPECT_EQ(sim->Stat("erases"), 1);
-  EXPECT_EQ(sim->Stat("cmd_write_word"), 6);  // the five unlock cycles and the sector erase
+  // Erase Data Area: the seven sectors of the first 512 KB, the progress after each; the first
+  // sector failing leaves every other sector alone.
+  const struct {
+    std::vector<std::string> sim;
+    bool erased;
+    std::vector<int> percents;
+    int64_t erases;
+  } cases[] = {{{"--stuck-sector", "0x7FE00000"}, false, {0, 0, 10}, 1},
+               {{}, true, {0, 0, 10, 15, 20, 50, 75, 100}, 7}};
+  for (const auto& c : cases) {
+    sim->Stop();
+    StartSim(image, c.sim);
+    ReceiverSession& e = Connected(true);
+    PercentsSeen seen;
+    e.setObserver(&seen);
+    t.ui.queueAnswer(Answer::Yes);
+    EXPECT_EQ(e.EraseDataArea(), c.erased);
+    EXPECT_EQ(seen.percents, c.percents);
+    e.setObserver(nullptr);
+    e.Disconnect();
+    sim->Stop();
+    EXPECT_EQ(sim->Stat("erases"), c.erases);
+    if (!c.erased) {
+      EXPECT_EQ(sim->Stat("cmd_write_word"), 6);  // five unlock cycles, one erase
+    }
+  }
+  // The flash as the last erase left it.
+  EXPECT_TRUE(StopAndDump().substr(0, 524288) == std::string(524288, '\xFF'));
 }
 
 TEST_F(RxSim, CompareNarrowsTheSelectionAndTheNextWriteProgramsOnlyThat) {
