@@ -11,6 +11,7 @@
 
 #include "app/cli.h"
 #include "config/setting_keys.h"
+#include "core/block_table.h"
 #include "core/file_io.h"
 #include "core/text_format.h"
 #include "receiver/receiver_session.h"
@@ -66,6 +67,10 @@ class ConsoleObserver : public receiver::ReceiverObserver {
   void operationChanged(bool running, const std::string&) override {
     start_ = std::chrono::steady_clock::now();
     if (!running) ClearBar();
+    // Beginning an operation clears the abort flag: a Ctrl-C that came before must still
+    // stop it.
+    if (running && g_interrupted)
+      if (ReceiverSession* s = g_session.load()) s->RequestAbort();
   }
   void progressChanged(const receiver::Progress& p) override {
     if (!bar_) return;
@@ -125,6 +130,8 @@ const Sub kSubs[] = {
     {"write",
      "IMAGE",
      "write the blocks of IMAGE that hold data to the receiver",
+     "  An IMAGE shorter than 512 KB, not of the Philips family, or without a TCS and a TPT\n"
+     "  block is refused unless --yes.\n"
      "  --no-verify     do not read back each word written\n"
      "  --all-space     program whole blocks, not only their used length\n"
      "  --full          a 2 MB IMAGE: write the firmware too (its ID is checked against the\n"
@@ -178,6 +185,28 @@ int SubUsageError(const Sub& s, const std::string& text) {
   return kUsage;
 }
 
+// The questions the main window asks before it hands an image to the receiver: one shorter
+// than the data area, one of another family, one without a channel or transponder list.
+// Each is answered by --yes; otherwise nothing is sent.
+bool ImageIsPlausible(Context& c, const Workspace& ws) {
+  auto ask = [&](const std::string& text) {
+    return c.ui.ask(text + kCrLf + ws.T(175), Buttons::YesNo, Icon::Critical, Answer::No) ==
+           Answer::Yes;
+  };
+  const int64_t size = ws.data.size();
+  if (size < kDataAreaSize && !ask(ws.T(174) + " " + std::to_string(size) + " " + ws.T(7) + ")."))
+    return false;
+  if (ws.family != ReceiverFamily::Philips &&
+      !ask(ws.T(176) + " " + ws.fileTypeDisplay + ")." + kCrLf + ws.T(177)))
+    return false;
+  const bool tcs = FindBlock(ws, "TCS") >= 0, tpt = FindBlock(ws, "TPT") >= 0;
+  if (!tcs || !tpt) {
+    const std::string missing = !tcs && !tpt ? ws.T(179) : !tcs ? ws.T(62) : ws.T(63);
+    if (!ask(ws.T(178) + " " + missing + " " + ToLower(ws.T(51)) + ".")) return false;
+  }
+  return true;
+}
+
 // A refused overwrite before anything is sent: the read would be thrown away.
 bool MayWrite(Context& c, const std::string& path) {
   if (!FileExists(path) || c.assumeYes) return true;
@@ -209,6 +238,7 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
     if (!LoadImage(s, c, file)) return kFailed;
     if (a.has("--full") && s.ws.data.size() != kFirmwareSize)
       return Fail(kFailed, "--full needs an image of exactly 2097152 bytes");
+    if (name == "write" && !ImageIsPlausible(c, s.ws)) return kFailed;
   }
   if ((name == "read" || name == "eeprom-read") && !MayWrite(c, file)) return kFailed;
 

@@ -105,8 +105,25 @@ TEST_F(RxCli, EepromCommandsAndRefusals) {
   WriteFile(home.file("img.bin"), SmallImage());
   EXPECT_EQ(
       RunCli(home, "receiver write --full " + ShellQuote(home.file("img.bin")) + Port()).status, 1);
+  // An image the main window would question before a write is refused without --yes.
+  std::string noTpt = SmallImage();
+  noTpt.replace(65536, 65536, std::string(65536, '\xFF'));
+  const struct {
+    std::string image, question;
+  } doubtful[] = {
+      {SmallImage().substr(0, 300000), "Current File is smaller then 512Kb (it's 300000 bytes).\n"},
+      {noTpt, "Current File is missing a TPT block.\n"}};
+  for (const auto& d : doubtful) {
+    WriteFile(home.file("doubtful.bin"), d.image);
+    r = RunCli(home, "receiver write " + ShellQuote(home.file("doubtful.bin")) + Port());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(d.question + "Are you sure you want to use this file ?\n-> No"),
+              std::string::npos)
+        << r.err;
+  }
   sim->Stop();
   EXPECT_EQ(sim->Stat("cmd_write_eeprom"), 16);
+  EXPECT_EQ(sim->Stat("cmd_write_word"), 0);
 }
 
 TEST_F(RxCli, CtrlCAbortsTheReadAndLeavesServiceMode) {
