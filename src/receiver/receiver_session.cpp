@@ -12,6 +12,10 @@ ReceiverSession::ReceiverSession(Workspace& ws) : ws_(ws) {
   for (auto& s : segments_) s = Segment{};
 }
 
+ReceiverSession::~ReceiverSession() {
+  serial::SetEventPump(nullptr);
+}
+
 void ReceiverSession::Open(bool writeMode) {
   writeMode_ = writeMode;
   operationStatus_ = OperationStatus::None;

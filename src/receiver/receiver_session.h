@@ -68,6 +68,8 @@ inline constexpr uint32_t kCompareAborted = 0x80;
 class ReceiverSession {
  public:
   explicit ReceiverSession(Workspace& ws);
+  // The serial layer stops letting events through to this session's user interface.
+  ~ReceiverSession();
   ReceiverSession(const ReceiverSession&) = delete;
   ReceiverSession& operator=(const ReceiverSession&) = delete;
 
@@ -121,7 +123,7 @@ class ReceiverSession {
   const Lights& lights() const { return lights_; }
   const Progress& progress() const { return progress_; }
   const Segment& segment(int s) const { return segments_[s]; }
-  bool running() const { return running_; }
+  bool running() const { return running_.load(); }
   bool portFrameEnabled = true;
   bool speedFrameEnabled = true;
   bool advancedPanel = false;
@@ -235,7 +237,7 @@ class ReceiverSession {
   std::string log_;
   Lights lights_;
   Progress progress_;
-  bool running_ = false;
+  std::atomic<bool> running_{false};  // read by the window's thread
   int64_t progressTotal_ = 0;
   int eraseFailures_ = 0;
   bool writeCompleted_ = false;  // the last WriteMemory reached its end

@@ -68,6 +68,8 @@ std::string ReceiverSession::EnterServiceMode(bool enableOperations) {
     return {};
   }
   identificationLine_ = CleanLine(reply);
+  // A new service-mode link: the ID of the receiver met before is not this one's.
+  receiverId_.clear();
   receiverCaption_ = identificationLine_;
   connected_ = true;
   SetLights(enableOperations);

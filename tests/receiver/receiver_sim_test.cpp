@@ -280,6 +280,14 @@ TEST_F(RxSim, FullFirmwareIdMismatchIsAskedWhenTickedAndBeforeTheWrite) {
   t.ui.clear();
   EXPECT_TRUE(s.IdCheckPasses());
   EXPECT_TRUE(t.ui.shown().empty());
+
+  // Service mode entered by the single step, perhaps on another receiver: the ID found before
+  // is not taken for this one's.
+  StartSim("");
+  ASSERT_TRUE(s.OpenPort("9600")) << s.log();
+  ASSERT_FALSE(s.EnterServiceMode(true).empty());
+  EXPECT_EQ(s.receiverId(), "");
+  EXPECT_FALSE(s.IdCheckPasses());
 }
 
 TEST_F(RxSim, ReadGivesTheFlashByteForByte) {
