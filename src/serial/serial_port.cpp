@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -461,8 +462,19 @@ int32_t CommOpen(int16_t port, const std::string& deviceName, const std::string&
     RecordSystem(e, "CommOpen (CreateFile)");
     return e;
   }
-  // Without sharing: a second open of the device fails while we hold it.
-  if (::ioctl(fd, TIOCEXCL) != 0) {
+  // Without sharing: a second open of the device fails while we hold it. The lock holds
+  // against every program that locks the device, also one running as root, and goes with the
+  // descriptor when the process ends.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    ::close(fd);
+    RecordSystem(EBUSY, "CommOpen (CreateFile)");
+    return EBUSY;
+  }
+  // The terminal's exclusive mode also keeps out programs that do not lock. A pseudo-terminal
+  // whose other end stays open (a simulated receiver) would keep that mode after a client that
+  // ended without closing, and refuse every later client, so it is used on real devices only.
+  const bool pseudoTerminal = IsPseudoTerminal(fd);
+  if (!pseudoTerminal && ::ioctl(fd, TIOCEXCL) != 0) {
     const int e = errno;
     ::close(fd);
     RecordSystem(e, "CommOpen (CreateFile)");
@@ -471,7 +483,7 @@ int32_t CommOpen(int16_t port, const std::string& deviceName, const std::string&
   p->handle = fd;
   p->open = true;
   p->haveLine = false;
-  p->pseudoTerminal = IsPseudoTerminal(fd);
+  p->pseudoTerminal = pseudoTerminal;
   RequestLowLatency(fd);
   TakeErrorFlags(*p);
 
@@ -500,7 +512,7 @@ int32_t CommClose(int16_t port) {
   const int fd = p->handle;
   // Release the exclusive claim explicitly so the next open (ours or another program's)
   // is not refused if the device outlives this descriptor.
-  (void)::ioctl(fd, TIOCNXCL);
+  if (!p->pseudoTerminal) (void)::ioctl(fd, TIOCNXCL);
   // The descriptor is gone after close() even when it reports an error, so the entry is
   // closed either way; keeping a stale number could later close an unrelated descriptor.
   p->handle = -1;
@@ -567,7 +579,7 @@ int32_t CommRead(int16_t port, std::string& data, int32_t length) {
   Pump();
   const int waiting = Waiting(p->handle);
   if (waiting < 0) {
-    RecordTransfer(*p, errno, "CommRead (ClearCommError)");
+    RecordSystem(errno, "CommRead (ClearCommError)");
     return -1;
   }
   if (waiting == 0) return 0;

@@ -5,7 +5,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -147,6 +150,36 @@ TEST_F(SerialPortTest, AnOpenEntryIsInUseAndStaysUsable) {
   EXPECT_EQ(other.Receive(10ms), "");
 }
 
+TEST_F(SerialPortTest, AnOpenDeviceIsNotShared) {
+  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+  EXPECT_EQ(CommOpen(2, pty.path(), kLine), EBUSY);
+  EXPECT_EQ(CommError().source, "CommOpen (CreateFile)");
+  EXPECT_EQ(CommError().message, std::strerror(EBUSY));
+  const int other = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);  // nor is it to another program
+  ::close(other);
+  EXPECT_EQ(CommClose(2), 0);  // the refused entry was left closed
+  ASSERT_EQ(CommClose(1), 0);
+  ASSERT_EQ(CommOpen(2, pty.path(), kLine), 0) << ErrorText();
+  ASSERT_EQ(CommClose(2), 0);
+
+  // A client that ends without closing must not lock out the next one while the far end
+  // keeps the pseudo-terminal alive (as the receiver simulator does).
+  const int keeper = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(keeper, 0);
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(CommOpen(3, pty.path(), kLine) == 0 ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  int exclusive = -1;
+  ASSERT_EQ(::ioctl(keeper, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  EXPECT_EQ(CommOpen(3, pty.path(), kLine), 0) << ErrorText();
+  ::close(keeper);
+}
+
 TEST_F(SerialPortTest, MissingDeviceGivesTheSystemErrorAndLeavesTheEntryClosed) {
   EXPECT_EQ(CommOpen(2, "/dev/tolvarin-no-such-device", kLine), ENOENT);
   EXPECT_EQ(CommError().source, "CommOpen (CreateFile)");
@@ -231,6 +264,7 @@ TEST_F(SerialPortTest, OperationsOnAClosedEntryFailWithoutWaiting) {
   std::string data;
   EXPECT_EQ(CommRead(4, data, 4), -1);
   EXPECT_EQ(CommError().source, "CommRead (ClearCommError)");
+  EXPECT_EQ(CommError().message, std::strerror(EBADF));  // the flags belong to transfers only
   EXPECT_EQ(CommWrite(4, "09E\r"), -1);
   EXPECT_EQ(CommError().source, "CommWrite (WriteFile)");
   EXPECT_EQ(CommError().message, std::string(std::strerror(EBADF)) + "  COMM Error Flags = 0");
@@ -289,6 +323,18 @@ TEST_F(SerialPortTest, ReadsNeverTakeMoreThanTheBufferAndKeepTheRestQueued) {
   EXPECT_EQ(WaitforData(1), 476);
   EXPECT_EQ(CommRead(1, b, 4096), 476);
   EXPECT_EQ(a + b, sent);
+}
+
+TEST_F(SerialPortTest, AWriteTheLineCannotTakeEndsAfterOneSecondWithTheCountSent) {
+  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+  std::string data;
+  for (int i = 0; i < (1 << 20); ++i) data += static_cast<char>('A' + i % 26);
+  const auto start = Clock::now();
+  const int32_t n = CommWrite(1, data);  // the far end does not read
+  EXPECT_NEAR(Seconds(Clock::now() - start), 1.0, 0.25);
+  ASSERT_GT(n, 0);
+  ASSERT_LT(n, static_cast<int32_t>(data.size()));
+  EXPECT_EQ(pty.Receive(), data.substr(0, static_cast<size_t>(n)));  // nothing beyond the count
 }
 
 TEST_F(SerialPortTest, WaitOnASilentLineTimesOutAfterTwoSecondsWithoutBurningTheProcessor) {
