@@ -1,8 +1,12 @@
 // The receiver simulator, driven through the serial layer as the tool drives a receiver.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "serial/serial_port.h"
@@ -318,6 +322,44 @@ TEST_F(ReceiverSimTest, PacingCostsTenBitTimesPerCharacter) {
   const double fast = std::chrono::duration<double>(Clock::now() - start).count();
   EXPECT_GT(fast, 0.13);
   EXPECT_LT(fast, 0.45);  // well below the time at 9600 bps
+}
+
+// Processor seconds a process has used so far.
+double ProcessCpu(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i)
+    if (i >= 14) ticks += std::stod(field);  // user and system time
+  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(ReceiverSimTest, WaitsQuietlyForAClientThatDoesNotReadAndLosesNoReply) {
+  Sim sim;
+  ASSERT_TRUE(sim.ok) << sim.process.error();
+  std::string lines = "NORQUAL\r";
+  for (int i = 0; i < 300; ++i) lines += "0221FF7FE00000\r";
+  ASSERT_EQ(CommWrite(1, lines), static_cast<int32_t>(lines.size()));
+  // The replies are far more than the pseudo-terminal holds.
+  std::this_thread::sleep_for(300ms);
+  const double before = ProcessCpu(sim.process.pid());
+  std::this_thread::sleep_for(1s);
+  EXPECT_LT(ProcessCpu(sim.process.pid()) - before, 0.2);
+
+  const size_t expected = 14 + 300 * 516;
+  std::string got, data;
+  while (got.size() < expected && WaitforData(1) > 0) {
+    CommRead(1, data, 1024);
+    got += data;
+  }
+  EXPECT_EQ(
+      got, "DSX6072 V1.23\r" + [] {
+        std::string r;
+        for (int i = 0; i < 300; ++i) r += "022" + std::string(512, 'F') + "\r";
+        return r;
+      }());
 }
 
 TEST_F(ReceiverSimTest, SurvivesTheClientClosingAndReopeningThroughItsLink) {

@@ -23,6 +23,7 @@ class ReceiverSimProcess {
   // Starts the program and reads its "PTY ..." line; false (see error()) when it did not come.
   bool Start();
   bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   const std::string& devicePath() const { return devicePath_; }
   const std::string& error() const { return error_; }
   // A file name in the process's temporary folder (for --dump-flash and the like).

@@ -350,17 +350,17 @@ int main(int argc, char** argv) {
       }
       txFree = at;
     }
-    // Send what is due.
-    size_t due = 0;
-    while (due < tx.size() && tx[due].due <= now) ++due;
-    if (due > 0) {
+    // Send what is due, a bounded chunk at a time: a client that does not read leaves a long
+    // queue here, and each attempt must not cost the whole queue.
+    for (bool more = true; more && !tx.empty() && tx.front().due <= now;) {
       std::string out;
-      for (size_t i = 0; i < due; ++i) out += tx[i].c;
+      for (size_t i = 0; i < tx.size() && i < 1024 && tx[i].due <= now; ++i) out += tx[i].c;
       const ssize_t n = ::write(master, out.data(), out.size());
       if (n > 0) {
         tx.erase(tx.begin(), tx.begin() + n);
         receiver.CountBytes(0, n);
       }
+      more = n == static_cast<ssize_t>(out.size());
     }
     if (g_snapshot) {
       g_snapshot = 0;
@@ -368,12 +368,18 @@ int main(int argc, char** argv) {
       WriteStats(config, receiver);
     }
 
-    // Sleep until input arrives, a character or line falls due, or a signal comes.
+    // Sleep until input arrives, a character or line falls due, or a signal comes. Characters
+    // already due are waiting for room in the client's input queue (a client that does not
+    // read): try again a little later. The master reports itself writable while its queue
+    // still refuses the write, so waiting for POLLOUT would turn into a tight loop.
     Clock::time_point wake = Clock::time_point::max();
     if (!lines.empty()) wake = std::min(wake, lines.front().due);
-    if (!tx.empty()) wake = std::min(wake, tx.front().due);
+    if (!tx.empty()) {
+      const auto before = Clock::now();
+      wake = std::min(
+          wake, tx.front().due > before ? tx.front().due : before + std::chrono::milliseconds(10));
+    }
     pollfd pfd{master, POLLIN, 0};
-    if (!tx.empty() && tx.front().due <= Clock::now()) pfd.events |= POLLOUT;
     timespec ts{};
     timespec* timeout = nullptr;
     if (wake != Clock::time_point::max()) {
@@ -400,13 +406,12 @@ int main(int argc, char** argv) {
         continue;
       }
     }
-    Clock::time_point done = arrived;
-    if (config.pace) {
-      done = std::max(arrived, rxFree) + charTime(receiver.speed()) * n;
-      rxFree = done;
-    }
+    // Each character has arrived one character time after the one before it; a line is due
+    // when its own CR has arrived.
+    Clock::time_point done = config.pace ? std::max(arrived, rxFree) : arrived;
     for (ssize_t i = 0; i < n; ++i) {
       const char c = buf[i];
+      if (config.pace) done += charTime(receiver.speed());
       if (c == '\r') {
         if (overlong) {
           lines.push_back({std::string(1, '\x01'), done});  // answered as an unknown line
@@ -423,6 +428,7 @@ int main(int argc, char** argv) {
         overlong = true;
       }
     }
+    if (config.pace) rxFree = done;
   }
 
   receiver.Settle(Clock::now() + std::chrono::hours(1));
