@@ -352,7 +352,8 @@ int main(int argc, char** argv) {
     }
     // Send what is due, a bounded chunk at a time: a client that does not read leaves a long
     // queue here, and each attempt must not cost the whole queue.
-    for (bool more = true; more && !tx.empty() && tx.front().due <= now;) {
+    bool refused = false;
+    while (!refused && !tx.empty() && tx.front().due <= now) {
       std::string out;
       for (size_t i = 0; i < tx.size() && i < 1024 && tx[i].due <= now; ++i) out += tx[i].c;
       const ssize_t n = ::write(master, out.data(), out.size());
@@ -360,7 +361,7 @@ int main(int argc, char** argv) {
         tx.erase(tx.begin(), tx.begin() + n);
         receiver.CountBytes(0, n);
       }
-      more = n == static_cast<ssize_t>(out.size());
+      refused = n != static_cast<ssize_t>(out.size());
     }
     if (g_snapshot) {
       g_snapshot = 0;
@@ -374,11 +375,9 @@ int main(int argc, char** argv) {
     // still refuses the write, so waiting for POLLOUT would turn into a tight loop.
     Clock::time_point wake = Clock::time_point::max();
     if (!lines.empty()) wake = std::min(wake, lines.front().due);
-    if (!tx.empty()) {
-      const auto before = Clock::now();
-      wake = std::min(
-          wake, tx.front().due > before ? tx.front().due : before + std::chrono::milliseconds(10));
-    }
+    if (!tx.empty())
+      wake =
+          std::min(wake, refused ? Clock::now() + std::chrono::milliseconds(10) : tx.front().due);
     pollfd pfd{master, POLLIN, 0};
     timespec ts{};
     timespec* timeout = nullptr;
