@@ -598,8 +598,8 @@ int32_t CommRead(int16_t port, std::string& data, int32_t length) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      // The other end has gone or the device failed. What already arrived is kept.
-      if (got > 0) break;
+      // The other end has gone or the device failed. A reply cut off here is no reply: the
+      // part that arrived is not passed on as if it were one.
       RecordTransfer(*p, errno, "CommRead (ReadFile)");
       return -1;
     }
@@ -611,18 +611,16 @@ int32_t CommRead(int16_t port, std::string& data, int32_t length) {
     pollfd pfd{p->handle, POLLIN, 0};
     const int r = ::poll(&pfd, 1, static_cast<int>(slice.count()));
     if (r < 0 && errno != EINTR) {
-      if (got > 0) break;
       RecordTransfer(*p, errno, "CommRead (ReadFile)");
       return -1;
     }
     if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-      // A hang-up: take what is still queued, then stop instead of polling a dead line.
+      // A hang-up: take what is still queued, then fail instead of polling a dead line.
       n = ::read(p->handle, buffer + got, static_cast<size_t>(want - got));
       if (n > 0) {
         got += static_cast<int32_t>(n);
         continue;
       }
-      if (got > 0) break;
       RecordTransfer(*p, (pfd.revents & POLLNVAL) ? EBADF : EIO, "CommRead (ReadFile)");
       return -1;
     }

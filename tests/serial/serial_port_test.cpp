@@ -382,6 +382,24 @@ TEST_F(SerialPortTest, AHangUpEndsTheWaitAsAFailure) {
   EXPECT_EQ(CommError().source, "CommWrite (WriteFile)");
   EXPECT_EQ(CommError().message, std::string(std::strerror(EIO)) + "  COMM Error Flags = 0");
   EXPECT_EQ(CommClose(1), 0);
+
+  // A hang-up in the middle of a reply fails the read at once; the fragment is no reply.
+  Pty second;
+  ASSERT_EQ(CommOpen(1, second.path(), kLine), 0);
+  second.Send("02");
+  ASSERT_EQ(WaitforData(1), 2);
+  std::thread hangUp([&] {
+    std::this_thread::sleep_for(100ms);
+    second.CloseMaster();
+  });
+  std::string data = "old";
+  const auto read = Clock::now();
+  EXPECT_EQ(CommRead(1, data, 4), -1);
+  EXPECT_LT(Seconds(Clock::now() - read), 0.5);
+  hangUp.join();
+  EXPECT_EQ(data, "");
+  EXPECT_EQ(CommError().source, "CommRead (ReadFile)");
+  EXPECT_EQ(CommError().message, std::string(std::strerror(EIO)) + "  COMM Error Flags = 0");
 }
 
 TEST_F(SerialPortTest, ASpeedChangeDiscardsInputThatArrivedAtTheOldSpeed) {
