@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace tolvarin {
@@ -45,13 +46,13 @@ QString FilterText(const std::vector<FileFilter>& filters) {
 
 }  // namespace
 
-void QtUserInterface::message(const std::string& text, Icon icon, const std::string& title) {
+void QtUserInterface::messageHere(const std::string& text, Icon icon, const std::string& title) {
   QMessageBox box(BoxIcon(icon), Title(title), Text(text), QMessageBox::Ok, owner_);
   box.exec();
 }
 
-Answer QtUserInterface::ask(const std::string& text, Buttons buttons, Icon icon, Answer byDefault,
-                            const std::string& title) {
+Answer QtUserInterface::askHere(const std::string& text, Buttons buttons, Icon icon,
+                                Answer byDefault, const std::string& title) {
   QMessageBox box(BoxIcon(icon), Title(title), Text(text), QMessageBox::NoButton, owner_);
   auto add = [&](QMessageBox::StandardButton b, Answer a) {
     box.addButton(b);
@@ -93,9 +94,10 @@ Answer QtUserInterface::ask(const std::string& text, Buttons buttons, Icon icon,
                                                 : Answer::Ok;
 }
 
-FileChoice QtUserInterface::chooseFile(FileDialog kind, const std::string& title,
-                                       const std::string& proposed,
-                                       const std::vector<FileFilter>& filters, int firstFilter) {
+FileChoice QtUserInterface::chooseFileHere(FileDialog kind, const std::string& title,
+                                           const std::string& proposed,
+                                           const std::vector<FileFilter>& filters,
+                                           int firstFilter) {
   if (!preset_.empty()) {
     FileChoice c = FileChoice::Chosen(preset_);
     preset_.clear();
@@ -118,7 +120,7 @@ FileChoice QtUserInterface::chooseFile(FileDialog kind, const std::string& title
   return FileChoice::Chosen(path.toLocal8Bit().toStdString(), chosen);
 }
 
-FillChoice QtUserInterface::askFill(const std::string& question) {
+FillChoice QtUserInterface::askFillHere(const std::string& question) {
   QDialog dialog(owner_);
   dialog.setWindowTitle(QStringLiteral("Tolvarin"));
   auto* icon = new QLabel(&dialog);
@@ -158,7 +160,7 @@ FillChoice QtUserInterface::askFill(const std::string& question) {
   return result;
 }
 
-void QtUserInterface::setBusy(bool busy) {
+void QtUserInterface::setBusyHere(bool busy) {
   if (busy) {
     if (busy_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
   } else if (busy_ > 0 && --busy_ == 0) {
@@ -166,12 +168,54 @@ void QtUserInterface::setBusy(bool busy) {
   }
 }
 
-void QtUserInterface::showStatus(const std::string& action, const std::string& detail) {
-  if (statusSink_) statusSink_(action, detail);
+template <typename F>
+auto QtUserInterface::OnGuiThread(F f) -> decltype(f()) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() == app->thread()) return f();
+  using Result = decltype(f());
+  if constexpr (std::is_void_v<Result>) {
+    QMetaObject::invokeMethod(app, f, Qt::BlockingQueuedConnection);
+  } else {
+    Result result{};
+    QMetaObject::invokeMethod(
+        app, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    return result;
+  }
 }
 
+void QtUserInterface::message(const std::string& text, Icon icon, const std::string& title) {
+  OnGuiThread([&] { messageHere(text, icon, title); });
+}
+
+Answer QtUserInterface::ask(const std::string& text, Buttons buttons, Icon icon, Answer byDefault,
+                            const std::string& title) {
+  return OnGuiThread([&] { return askHere(text, buttons, icon, byDefault, title); });
+}
+
+FileChoice QtUserInterface::chooseFile(FileDialog kind, const std::string& title,
+                                       const std::string& proposed,
+                                       const std::vector<FileFilter>& filters, int firstFilter) {
+  return OnGuiThread([&] { return chooseFileHere(kind, title, proposed, filters, firstFilter); });
+}
+
+FillChoice QtUserInterface::askFill(const std::string& question) {
+  return OnGuiThread([&] { return askFillHere(question); });
+}
+
+void QtUserInterface::setBusy(bool busy) {
+  OnGuiThread([&] { setBusyHere(busy); });
+}
+
+void QtUserInterface::showStatus(const std::string& action, const std::string& detail) {
+  OnGuiThread([&] {
+    if (statusSink_) statusSink_(action, detail);
+  });
+}
+
+// A worker thread has nothing to pump: the user-interface thread runs its own event loop.
 void QtUserInterface::letPendingEventsThrough() {
-  QCoreApplication::processEvents();
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() == app->thread()) QCoreApplication::processEvents();
 }
 
 }  // namespace tolvarin

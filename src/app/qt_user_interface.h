@@ -1,4 +1,6 @@
 // The user interface seam on Qt: message boxes, file choosers, busy cursor and status bar.
+// Safe to call from a worker thread (a long transfer): the call is carried out on the
+// user-interface thread and the worker waits for its answer.
 #pragma once
 
 #include <functional>
@@ -32,6 +34,18 @@ class QtUserInterface : public UserInterface {
   void letPendingEventsThrough() override;
 
  private:
+  // Runs f on the user-interface thread and returns its result.
+  template <typename F>
+  auto OnGuiThread(F f) -> decltype(f());
+
+  void messageHere(const std::string& text, Icon icon, const std::string& title);
+  Answer askHere(const std::string& text, Buttons buttons, Icon icon, Answer byDefault,
+                 const std::string& title);
+  FileChoice chooseFileHere(FileDialog kind, const std::string& title, const std::string& proposed,
+                            const std::vector<FileFilter>& filters, int firstFilter);
+  FillChoice askFillHere(const std::string& question);
+  void setBusyHere(bool busy);
+
   QWidget* owner_;
   std::function<void(const std::string&, const std::string&)> statusSink_;
   int busy_ = 0;

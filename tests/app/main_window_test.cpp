@@ -6,7 +6,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <thread>
 
 #include "app/qt_user_interface.h"
 #include "sample_image.h"
@@ -47,6 +52,43 @@ TEST(MainWindow, LoadsAFileAndShowsItsBlocks) {
   EXPECT_EQ(w.typeLabel()->text(), "Philips PHI-DSX6072-SAMPLE");
   EXPECT_EQ(w.fileLabel()->text(), "Flash512K.bin");
   if (const char* png = std::getenv("TOLVARIN_SCREENSHOT")) w.grab().save(png);
+}
+
+// A transfer running on a worker thread reaches the user through the same seam: the calls run
+// on the user-interface thread and the worker gets the answer the user gave.
+TEST(QtUserInterface, CallsFromAWorkerThreadRunOnTheUserInterfaceThread) {
+  App();
+  QtUserInterface ui;
+  std::atomic<bool> sinkOnGuiThread{false};
+  ui.setStatusSink([&](const std::string& a, const std::string&) {
+    sinkOnGuiThread = a == "Reading Data" && QThread::currentThread() == qApp->thread();
+  });
+  QString question;
+  QTimer clicker;
+  QObject::connect(&clicker, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      question = box->text();
+      box->button(QMessageBox::Yes)->click();
+    }
+  });
+  clicker.start(10);
+  std::atomic<bool> done{false};
+  Answer answer = Answer::No;
+  std::thread worker([&] {
+    ui.setBusy(true);
+    ui.showStatus("Reading Data", "");
+    ui.letPendingEventsThrough();  // nothing to pump on a worker
+    answer =
+        ui.ask("Do you want to abort the operation ?", Buttons::YesNo, Icon::Question, Answer::No);
+    ui.setBusy(false);
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  worker.join();
+  EXPECT_TRUE(sinkOnGuiThread);
+  EXPECT_EQ(answer, Answer::Yes);
+  EXPECT_EQ(question, "Do you want to abort the operation ?");
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(MainWindow, FileFieldShortensLongNames) {
