@@ -74,6 +74,19 @@ Range ScopeRange(const Workspace& ws, int k, BlockScope scope) {
   return {0, std::min<int64_t>(kDataAreaSize, ws.data.size())};
 }
 
+// Bytes from an entry's start to the end of its block. A damaged length word can make an
+// entry's range reach into the next block's header, which a fill must never overwrite.
+int64_t RoomInBlock(const Workspace& ws, const BlockEntry& e) {
+  return std::max<int64_t>(0, BlockBase(ws, e) + BlockStrideOf(ws.family) - e.start);
+}
+
+// An absent block (beyond a short image) has no bytes of its own: its entry points at offset
+// 0, inside block 0. Only the whole-area scope, which ignores the block, may go on.
+bool BlockPresent(const Workspace& ws, int k, BlockScope scope) {
+  if (k < 0 || k >= kBlockCount) return false;
+  return scope == BlockScope::WholeArea || !ws.blocks[k].name.empty();
+}
+
 void NoteListBox(Workspace& ws, int k, BlockScope scope, const std::string& path) {
   if (scope != BlockScope::DataOnly) return;
   if (ws.blocks[k].name == "TCS") ws.tcsBinBox = path;
@@ -83,8 +96,10 @@ void NoteListBox(Workspace& ws, int k, BlockScope scope, const std::string& path
 }  // namespace
 
 std::string StripFileNameChars(const std::string& name) {
-  std::string out;
-  for (char c : name)
+  const size_t slash = name.rfind('/');
+  const size_t fileStart = slash == std::string::npos ? 0 : slash + 1;
+  std::string out = name.substr(0, fileStart);
+  for (char c : std::string_view(name).substr(fileStart))
     if (std::string_view("><&/|?*\"").find(c) == std::string_view::npos) out.push_back(c);
   return out;
 }
@@ -97,7 +112,15 @@ std::string ListFileName(const Workspace& ws, const std::string& blockName) {
 }
 
 int MyDialog(Workspace& ws, const std::string& question) {
-  return static_cast<int>(ws.ui.askFill(question));
+  switch (ws.ui.askFill(question)) {
+    case FillChoice::Fill00:
+      return 1;
+    case FillChoice::FillFF:
+      return 2;
+    case FillChoice::Cancel:
+      break;
+  }
+  return 0;
 }
 
 bool LoadDataFile(Workspace& ws, const std::string& proposed) {
@@ -143,7 +166,7 @@ bool SaveDataFile(Workspace& ws, const std::string& proposed) {
 }
 
 bool LoadBlock(Workspace& ws, int k, BlockScope scope) {
-  if (k < 0 || k >= kBlockCount) return false;
+  if (!BlockPresent(ws, k, scope)) return false;
   const BlockEntry entry = ws.blocks[k];
   const std::string path =
       Choose(ws, FileDialog::Open, ProposedBlockName(ws, k, scope), "", BlockFileFilters(ws));
@@ -193,12 +216,12 @@ bool LoadBlock(Workspace& ws, int k, BlockScope scope) {
       break;
     }
     case BlockScope::DataOnly: {
-      ws.data.Fill(entry.start, entry.length, 0xFF);
+      const int64_t room = RoomInBlock(ws, entry);
+      ws.data.Fill(entry.start, std::min<int64_t>(entry.length, room), 0xFF);
       ws.data.Write(entry.start, bytes);
       if (n < ws.blockSize - 34) {
         // The end marker of zero bytes stops at the block's end: the next block is not ours.
-        const int64_t blockEnd = BlockBase(ws, entry) + BlockStrideOf(ws.family);
-        const int64_t zeros = std::min<int64_t>(32, blockEnd - (entry.start + n));
+        const int64_t zeros = std::min<int64_t>(32, room - n);
         if (zeros > 0) ws.data.Fill(entry.start + n, zeros, 0x00);
       }
       UpdateListLength(ws, k, n);
@@ -211,7 +234,7 @@ bool LoadBlock(Workspace& ws, int k, BlockScope scope) {
 }
 
 bool SaveBlock(Workspace& ws, int k, BlockScope scope) {
-  if (k < 0 || k >= kBlockCount) return false;
+  if (!BlockPresent(ws, k, scope)) return false;
   const std::string path =
       Choose(ws, FileDialog::Save, ProposedBlockName(ws, k, scope), "", BlockFileFilters(ws));
   if (path.empty()) return false;
@@ -224,7 +247,7 @@ bool SaveBlock(Workspace& ws, int k, BlockScope scope) {
 }
 
 bool ClearBlock(Workspace& ws, int k, BlockScope scope, uint8_t fill) {
-  if (k < 0 || k >= kBlockCount) return false;
+  if (!BlockPresent(ws, k, scope)) return false;
   if (scope == BlockScope::WholeArea) {
     if (ws.data.size() < kDataAreaSize)
       ws.data.Assign(std::string(kDataAreaSize, static_cast<char>(fill)));
@@ -236,7 +259,7 @@ bool ClearBlock(Workspace& ws, int k, BlockScope scope, uint8_t fill) {
     if (scope == BlockScope::FullBlock) {
       ws.data.Fill(BlockBase(ws, entry), ws.blockSize, fill);
     } else {
-      ws.data.Fill(entry.start, entry.length, fill);
+      ws.data.Fill(entry.start, std::min<int64_t>(entry.length, RoomInBlock(ws, entry)), fill);
       if (ws.ui.ask(ws.T(16), Buttons::YesNo, Icon::Question, Answer::No) == Answer::Yes) {
         const int64_t body = BlockBase(ws, entry) + (ws.family == ReceiverFamily::Strong ? 8 : 0);
         ws.data.Fill(body + 0x2A, 2, 0x00);

@@ -29,7 +29,9 @@ int64_t FileLength(const std::string& path) {
 }
 
 bool ReadFileBytes(const std::string& path, std::string& out, std::string& error, int64_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking open: a named pipe chosen by mistake must not hang the program while it
+  // waits for a writer; it is refused below like any other file that is not a regular one.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
@@ -40,6 +42,7 @@ bool ReadFileBytes(const std::string& path, std::string& out, std::string& error
     ::close(fd);
     return false;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::string data;
   const int64_t want = limit < 0 ? static_cast<int64_t>(st.st_size) : limit;
   data.reserve(static_cast<size_t>(want > 0 ? want : 0));

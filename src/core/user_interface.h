@@ -33,7 +33,7 @@ struct FileChoice {
 };
 
 // Answers of the fill dialog used by the block clear.
-enum class FillChoice { Cancel = 0, FillFF = 1, Fill00 = 2 };
+enum class FillChoice { Cancel = 0, Fill00 = 1, FillFF = 2 };
 
 class UserInterface {
  public:

@@ -117,6 +117,25 @@ TEST(DataFiles, LongDataOnlyLoadNeverTouchesTheNextBlock) {
   ASSERT_TRUE(LoadBlock(f.ws, 0, BlockScope::DataOnly));
   EXPECT_EQ(f.ws.data.Read(65536, 65536), before.substr(65536, 65536));
   EXPECT_EQ(f.at(65535), 0x00);
+
+  // A damaged length word makes block 1's data range reach over block 2's header; neither the
+  // erasing before a load nor a clear may write there.
+  f.ws.data.SetByte(0x1002A, 0xFF);
+  f.ws.data.SetByte(0x1002B, 0xFF);
+  ScanBlocks(f.ws);
+  ASSERT_EQ(f.ws.blocks[1].length, 65511);
+  const std::string block2 = f.ws.data.Read(0x20000, 65536);
+  WriteFile(file, std::string(100, '\x22'));
+  f.ui.queueFile(file);
+  ASSERT_TRUE(LoadBlock(f.ws, 1, BlockScope::DataOnly));
+  EXPECT_EQ(f.at(0x1FFFF), 0xFF);
+  EXPECT_TRUE(f.ws.data.Read(0x20000, 65536) == block2);
+  f.ws.data.SetByte(0x1002A, 0xFF);
+  f.ws.data.SetByte(0x1002B, 0xFF);
+  ScanBlocks(f.ws);
+  ASSERT_TRUE(ClearBlock(f.ws, 1, BlockScope::DataOnly, 0x00));
+  EXPECT_EQ(f.at(0x1FFFF), 0x00);
+  EXPECT_TRUE(f.ws.data.Read(0x20000, 65536) == block2);
 }
 
 TEST(DataFiles, FullBlockAndWholeAreaLoads) {
@@ -157,6 +176,12 @@ TEST(DataFiles, ClearScopes) {
   EXPECT_TRUE(f.ws.dataChanged);
 
   Files small(std::string(300000, '\x33'));
+  // Blocks 5 to 7 lie beyond the image: their entries point at offset 0, which is block 0's.
+  ASSERT_EQ(small.ws.blocks[6].name, "");
+  EXPECT_FALSE(ClearBlock(small.ws, 6, BlockScope::FullBlock, 0x00));
+  small.ui.queueFile(f.image);
+  EXPECT_FALSE(LoadBlock(small.ws, 6, BlockScope::DataOnly));
+  EXPECT_TRUE(small.ws.data.bytes() == std::string(300000, '\x33'));
   ASSERT_TRUE(ClearBlock(small.ws, 0, BlockScope::WholeArea, 0xFF));
   EXPECT_EQ(small.ws.data.bytes(), std::string(524288, '\xFF'));
   ASSERT_EQ(small.ws.blockList.size(), 8u);
@@ -211,13 +236,17 @@ TEST(DataFiles, FailedSaveNamesTheFileAndKeepsState) {
 
 TEST(DataFiles, FileNameHelpers) {
   testing::TestWorkspace t;
-  EXPECT_EQ(StripFileNameChars("a<b>c&d/e|f?g*h\"i"), "abcdefghi");
+  EXPECT_EQ(StripFileNameChars("a<b>c&d|e?f*g\"h"), "abcdefgh");
+  // The folder of a full path is kept; only the file name is cleaned.
+  EXPECT_EQ(StripFileNameChars("/home/a&b/Flash*512K.bin"), "/home/a&b/Flash512K.bin");
   t.ws.tcsBinBox = "my.tcs";
   EXPECT_EQ(ListFileName(t.ws, "tcs"), "my.tcs");
   t.ws.tptBinBox = "";
   EXPECT_EQ(ListFileName(t.ws, "TPT"), "TPT");
   EXPECT_EQ(ListFileName(t.ws, "CODE"), "CODE");
   t.ui.queueFill(FillChoice::Fill00);
+  t.ui.queueFill(FillChoice::FillFF);
+  EXPECT_EQ(MyDialog(t.ws, "Clear block"), 1);
   EXPECT_EQ(MyDialog(t.ws, "Clear block"), 2);
   EXPECT_EQ(MyDialog(t.ws, "Clear block"), 0);  // closed without a choice
 }

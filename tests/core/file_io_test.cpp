@@ -1,6 +1,7 @@
 #include "core/file_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -41,6 +42,10 @@ TEST(FileIo, ReadsWithLimitAndRefusesFolders) {
   EXPECT_EQ(out, "0123");
   out = "keep";
   EXPECT_FALSE(ReadFileBytes(dir.path(), out, error));
+  EXPECT_EQ(out, "keep");
+  // A named pipe is refused at once instead of waiting for a writer.
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(ReadFileBytes(dir.file("pipe"), out, error));
   EXPECT_EQ(out, "keep");
   EXPECT_TRUE(FileExists(dir.path()));
   EXPECT_FALSE(FileExists(dir.file("nope")));
