@@ -1,6 +1,7 @@
 #include "config/qt_settings_store.h"
 
 #include <QSettings>
+#include <QStringList>
 
 #include "config/setting_keys.h"
 
@@ -20,6 +21,9 @@ QtSettingsStore::~QtSettingsStore() = default;
 std::string QtSettingsStore::get(const std::string& name) {
   settings_->sync();
   const QVariant v = settings_->value(QString::fromLatin1(name.c_str()));
+  // A hand-edited file may hold a comma list without quotes, which the INI reader splits.
+  if (v.typeId() == QMetaType::QStringList)
+    return v.toStringList().join(QLatin1Char(',')).toLatin1().toStdString();
   return v.toString().toLatin1().toStdString();
 }
 

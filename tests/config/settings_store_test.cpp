@@ -33,6 +33,11 @@ TEST(SettingsStore, IniFileKeepsEveryByteAndSurvivesReopening) {
   EXPECT_EQ(again.get(settings::kKnownIDLocations), settings::kDefaultKnownIDLocations);
   EXPECT_EQ(again.get(settings::kWarning), "");
   EXPECT_EQ(again.get("NeverWritten"), "");
+
+  // A comma list typed into the file without quotes reads back whole.
+  const std::string edited = dir.file("edited.ini");
+  testing::WriteFile(edited, "[General]\nKnownIDLocations=101,1560029,1567857\n");
+  EXPECT_EQ(QtSettingsStore(edited).get(settings::kKnownIDLocations), "101,1560029,1567857");
 }
 
 }  // namespace
