@@ -24,6 +24,8 @@ int Info(const Command& self, Context& c, const std::vector<std::string>& argv) 
   if (a.help()) return std::printf("%s", self.usage.c_str()), kOk;
   if (!a.ok()) return UsageError(self, a.error());
   if (a.positional().size() != 1) return UsageError(self, "expects one IMAGE");
+  // An empty name would end the load as silently as a cancelled chooser.
+  if (a.positional()[0].empty()) return UsageError(self, "IMAGE is empty");
   Session s(c);
   if (!LoadImage(s, c, a.positional()[0])) return kFailed;
   std::printf("%s\n%s\n", s.ws.sizeField.c_str(), s.ws.fileTypeDisplay.c_str());
@@ -50,6 +52,8 @@ int ParseBlockArgs(const Command& self, const Args& a, bool wantsFile, BlockArgs
   if (!ParseScope(a.value("--scope", "data"), out.scope))
     return UsageError(self, "--scope must be data, block or area");
   if (wantsFile) out.file = a.positional()[2];
+  if (out.image.empty() || (wantsFile && out.file.empty()))
+    return UsageError(self, "file names must not be empty");
   return kOk;
 }
 

@@ -56,6 +56,8 @@ TEST_F(Cli, UsageErrorsAndFailures) {
   EXPECT_EQ(RunCli(home, "info").status, 2);
   EXPECT_EQ(RunCli(home, "save-block x 9 out").status, 2);
   EXPECT_EQ(RunCli(home, "clear-block x 1 --fill 11").status, 2);
+  EXPECT_EQ(RunCli(home, "info ''").status, 2);
+  EXPECT_EQ(RunCli(home, "save-block x 1 ''").status, 2);
   const auto help = RunCli(home, "save-block --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: tolvarin-cli save-block"), std::string::npos);
