@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
 
   tolvarin::MainWindow window(ws);
   ui.setOwner(&window);
+  ui.setTexts(&texts);
   ui.setStatusSink([&](const std::string& a, const std::string& d) { window.showStatus(a, d); });
   window.show();
   const QStringList args = QApplication::arguments();

@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "config/setting_keys.h"
 #include "core/block_table.h"
 #include "core/data_files.h"
 
@@ -64,7 +65,11 @@ MainWindow::MainWindow(Workspace& ws, QWidget* parent) : QMainWindow(parent), ws
 }
 
 void MainWindow::loadBin() {
-  LoadDataFile(ws_, ws_.currentFileName.empty() ? kDefaultDataFileName : ws_.currentFileName);
+  // With no data file yet in this run, the chooser starts at the file of the last run.
+  std::string proposed = ws_.currentFileName;
+  if (proposed.empty()) proposed = ws_.settings.get(settings::kBinFile);
+  if (proposed.empty()) proposed = kDefaultDataFileName;
+  LoadDataFile(ws_, proposed);
   refresh();
   showStatus({}, {});
 }

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "config/message_table.h"
+
 namespace tolvarin {
 namespace {
 
@@ -126,10 +128,11 @@ FillChoice QtUserInterface::askFillHere(const std::string& question) {
   auto* icon = new QLabel(&dialog);
   icon->setPixmap(dialog.style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
   auto* text = new QLabel(Text(question), &dialog);
-  auto* sure = new QLabel(QStringLiteral("Are you Sure ?"), &dialog);
-  auto* cancel = new QPushButton(QStringLiteral("&Cancel"), &dialog);
-  auto* ff = new QPushButton(QStringLiteral("&Fill with 'FF'"), &dialog);
-  auto* zero = new QPushButton(QStringLiteral("Fill with '&00'"), &dialog);
+  auto tr = [&](int i) { return Text(texts_ ? (*texts_)[i] : BuiltInText(i)); };
+  auto* sure = new QLabel(tr(74), &dialog);  // Are you Sure ?
+  auto* cancel = new QPushButton(tr(71), &dialog);
+  auto* ff = new QPushButton(tr(72), &dialog);
+  auto* zero = new QPushButton(tr(73), &dialog);
   FillChoice result = FillChoice::Cancel;
   QObject::connect(cancel, &QPushButton::clicked, &dialog, [&] {
     result = FillChoice::Cancel;

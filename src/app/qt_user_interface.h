@@ -10,11 +10,17 @@
 class QWidget;
 
 namespace tolvarin {
+class MessageTable;
+}
+
+namespace tolvarin {
 
 class QtUserInterface : public UserInterface {
  public:
   explicit QtUserInterface(QWidget* owner = nullptr) : owner_(owner) {}
   void setOwner(QWidget* owner) { owner_ = owner; }
+  // The texts of the fill dialog come from here, in the chosen language.
+  void setTexts(const MessageTable* texts) { texts_ = texts; }
   // Where status texts go (the main window's status bar).
   void setStatusSink(std::function<void(const std::string&, const std::string&)> sink) {
     statusSink_ = std::move(sink);
@@ -47,6 +53,7 @@ class QtUserInterface : public UserInterface {
   void setBusyHere(bool busy);
 
   QWidget* owner_;
+  const MessageTable* texts_ = nullptr;
   std::function<void(const std::string&, const std::string&)> statusSink_;
   int busy_ = 0;
   std::string preset_;

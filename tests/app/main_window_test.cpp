@@ -91,6 +91,31 @@ TEST(QtUserInterface, CallsFromAWorkerThreadRunOnTheUserInterfaceThread) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// The fill dialog shows the table's texts and answers with the button pressed.
+TEST(QtUserInterface, FillDialogUsesTheTableTexts) {
+  App();
+  MessageTable texts = MessageTable::English();
+  texts.Set(73, "Mit '&00' f\xFCllen");
+  QtUserInterface ui;
+  ui.setTexts(&texts);
+  QStringList captions;
+  QTimer::singleShot(20, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    for (auto* label : dialog->findChildren<QLabel*>())
+      if (!label->text().isEmpty()) captions << label->text();
+    for (auto* button : dialog->findChildren<QPushButton*>()) {
+      captions << button->text();
+      if (button->text().startsWith("Mit")) button->click();
+    }
+  });
+  EXPECT_EQ(ui.askFill("Clear block"), FillChoice::Fill00);
+  EXPECT_TRUE(captions.contains("Clear block"));
+  EXPECT_TRUE(captions.contains("Are you Sure ?"));
+  EXPECT_TRUE(captions.contains("&Fill with 'FF'"));
+  EXPECT_TRUE(captions.contains(QString::fromLatin1("Mit '&00' f\xFCllen")));
+}
+
 TEST(MainWindow, FileFieldShortensLongNames) {
   EXPECT_EQ(FileFieldText("C:\\data\\Flash512K.bin"), "Flash512K.bin");
   EXPECT_EQ(FileFieldText("Flash512K.bin"), "");
