@@ -65,10 +65,19 @@ bool ReadFileBytes(const std::string& path, std::string& out, std::string& error
   return true;
 }
 
-bool WriteFileReplacing(const std::string& path, std::string_view data, std::string& error) {
-  if (path.empty()) {
+bool WriteFileReplacing(const std::string& given, std::string_view data, std::string& error) {
+  if (given.empty()) {
     error = std::strerror(ENOENT);
     return false;
+  }
+  // Saving through a link replaces the file it points at, and the link stays a link.
+  std::string path = given;
+  struct stat link {};
+  if (::lstat(given.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* real = ::realpath(given.c_str(), nullptr)) {
+      path = real;
+      std::free(real);
+    }
   }
   struct stat old {};
   const bool hadOld = ::stat(path.c_str(), &old) == 0;

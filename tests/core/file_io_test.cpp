@@ -22,6 +22,16 @@ TEST(FileIo, ReplacingWriteLeavesNoTemporaryAndReplacesWhole) {
   EXPECT_EQ(entries, 1);
 }
 
+TEST(FileIo, SavingThroughALinkReplacesItsTarget) {
+  testing::TempDir dir;
+  testing::WriteFile(dir.file("real.bin"), "old");
+  std::filesystem::create_symlink(dir.file("real.bin"), dir.file("link.bin"));
+  std::string error;
+  ASSERT_TRUE(WriteFileReplacing(dir.file("link.bin"), "new", error)) << error;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.bin")));
+  EXPECT_EQ(testing::ReadFile(dir.file("real.bin")), "new");
+}
+
 TEST(FileIo, FailedWriteReportsAndKeepsWhatWasThere) {
   testing::TempDir dir;
   std::filesystem::create_directory(dir.file("folder"));
