@@ -128,13 +128,9 @@ bool ImportChannelList(Workspace& ws, const std::string& destination, const std:
   BusyPointer busy(ws.ui);
   const char separator = DetectSeparator(text);
   std::string& out = ws.lists.buffer;
-  int64_t n = 0;
-  for (std::string_view line : SplitTextLines(text)) {
-    if (IsBlankLine(line)) continue;
-    ++n;
-    if (n <= maxEntries || maxEntries == -1)
-      out += ParseChannelLine(line, separator, ws.cleanNames);
-  }
+  const int64_t n = ForEachEntryLine(text, maxEntries, [&](std::string_view line, int64_t) {
+    out += ParseChannelLine(line, separator, ws.cleanNames);
+  });
   if (n < maxEntries) {
     const std::string unused = UnusedChannelRecord();
     out.reserve(out.size() + static_cast<size_t>(maxEntries - n) * unused.size());

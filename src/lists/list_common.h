@@ -122,6 +122,20 @@ using FormatLines = void (*)(Workspace& ws, int64_t maxEntries, bool csv);
 bool ExportList(Workspace& ws, const ListKind& kind, const std::string& source,
                 const std::string& destination, FormatLines format);
 
+// Hands every non-blank line of an import text to store(line, entryNumber) while the entry
+// number is within maxEntries (-1: no limit); lines past it are counted only. Returns the
+// number of non-blank lines.
+template <typename Store>
+int64_t ForEachEntryLine(std::string_view text, int64_t maxEntries, Store store) {
+  int64_t n = 0;
+  for (std::string_view line : SplitTextLines(text)) {
+    if (IsBlankLine(line)) continue;
+    ++n;
+    if (n <= maxEntries || maxEntries == -1) store(line, n);
+  }
+  return n;
+}
+
 // The first steps of an import: the destination block must exist for "-MEM-", the files are
 // checked, the text is read and the maximum decided. Then the status shows the conversion and
 // ListBuffer is emptied. False when the import stops.

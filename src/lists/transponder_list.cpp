@@ -189,16 +189,11 @@ bool ImportTransponderList(Workspace& ws, const std::string& destination,
   BusyPointer busy(ws.ui);
   const char separator = DetectSeparator(text);
   std::string& out = ws.lists.buffer;
-  int64_t n = 0;
-  for (std::string_view line : SplitTextLines(text)) {
-    if (IsBlankLine(line)) continue;
-    ++n;
-    if (n <= maxEntries || maxEntries == -1) {
-      bool outOfRange = false;
-      out += ParseTransponderLine(line, separator, ws.pioneerSwap, &outOfRange);
-      if (outOfRange && rep.outOfRangeEntries++ == 0) rep.firstOutOfRangeEntry = n;
-    }
-  }
+  const int64_t n = ForEachEntryLine(text, maxEntries, [&](std::string_view line, int64_t entry) {
+    bool outOfRange = false;
+    out += ParseTransponderLine(line, separator, ws.pioneerSwap, &outOfRange);
+    if (outOfRange && rep.outOfRangeEntries++ == 0) rep.firstOutOfRangeEntry = entry;
+  });
   if (n < maxEntries)
     out.append(static_cast<size_t>(maxEntries - n) * kTransponderRecordSize, '\0');
   if (static_cast<int64_t>(out.size()) < kMinTransponderListBytes)

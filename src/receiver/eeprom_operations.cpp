@@ -25,7 +25,10 @@ bool ReceiverSession::WriteEEprom(uint32_t address, const std::string& data) {
   return ReadWriteFlash(EepromWriteCommand(address, data), kEepromAck);
 }
 
-void ReceiverSession::ReadEepromAll() {
+// The whole-EEPROM loop shared by reading and writing: abort check and progress before each
+// 128-byte transfer; the first failed transfer logs failureText and empties the buffer.
+template <typename Transfer>
+void ReceiverSession::EepromPass(int failureText, Transfer transfer) {
   progressTotal_ = kEepromSize;
   for (int64_t address = 0; address < kEepromSize; address += kEepromChunk) {
     if (Aborting()) {
@@ -34,32 +37,26 @@ void ReceiverSession::ReadEepromAll() {
     }
     progress_.done = address;
     UpdateStatus(static_cast<int>(address * 100 / kEepromSize), "$" + HexPad(address, 4));
-    const std::string data = ReadEEprom(static_cast<uint32_t>(address));
-    if (data.empty()) {
-      LogItem(T(248));
+    if (!transfer(static_cast<uint32_t>(address))) {
+      LogItem(T(failureText));
       eepromBuffer_.clear();
       return;
     }
-    eepromBuffer_ += data;
   }
+}
+
+void ReceiverSession::ReadEepromAll() {
+  EepromPass(248, [this](uint32_t address) {  // Error Reading Eeprom
+    const std::string data = ReadEEprom(address);
+    eepromBuffer_ += data;
+    return !data.empty();
+  });
 }
 
 void ReceiverSession::WriteEepromAll() {
-  progressTotal_ = kEepromSize;
-  for (int64_t address = 0; address < kEepromSize; address += kEepromChunk) {
-    if (Aborting()) {
-      eepromBuffer_.clear();
-      return;
-    }
-    progress_.done = address;
-    UpdateStatus(static_cast<int>(address * 100 / kEepromSize), "$" + HexPad(address, 4));
-    if (!WriteEEprom(static_cast<uint32_t>(address),
-                     eepromBuffer_.substr(static_cast<size_t>(address), kEepromChunk))) {
-      LogItem(T(252));
-      eepromBuffer_.clear();
-      return;
-    }
-  }
+  EepromPass(252, [this](uint32_t address) {  // Error Writing Eeprom
+    return WriteEEprom(address, eepromBuffer_.substr(address, kEepromChunk));
+  });
 }
 
 bool ReceiverSession::ReadEepromFile(std::string& name, std::string& bytes) {

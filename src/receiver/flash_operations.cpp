@@ -68,6 +68,16 @@ bool ReceiverSession::EraseFlash(uint32_t address) {
   return ok;
 }
 
+std::string ReceiverSession::ReadFlashForPass(int64_t address, int64_t size) {
+  if (address % 4096 == 0) {
+    progress_.done = address;
+    UpdateStatus(static_cast<int>(address * 100 / size), "$" + Hex8(kFlashBase + address));
+  }
+  std::string data = ReadFlash(static_cast<uint32_t>(kFlashBase + address));
+  if (data.empty()) LogItem(T(247) + Hex8(kFlashBase + address));
+  return data;
+}
+
 void ReceiverSession::ReadMemory() {
   int64_t size = 0x80000;
   int lastBlock = 7;
@@ -87,13 +97,8 @@ void ReceiverSession::ReadMemory() {
         return;
       }
       const int64_t address = b * kBlockBytes + offset;
-      if (address % 4096 == 0) {
-        progress_.done = address;
-        UpdateStatus(static_cast<int>(address * 100 / size), "$" + Hex8(kFlashBase + address));
-      }
-      const std::string data = ReadFlash(static_cast<uint32_t>(kFlashBase + address));
+      const std::string data = ReadFlashForPass(address, size);
       if (data.empty()) {
-        LogItem(T(247) + Hex8(kFlashBase + address));
         ws_.data.Clear();
         return;
       }

@@ -180,6 +180,8 @@ class ReceiverSession {
   bool WriteEEprom(uint32_t address, const std::string& data);
   void ReadEepromAll();
   void WriteEepromAll();
+  template <typename Transfer>
+  void EepromPass(int failureText, Transfer transfer);
   // Read (read mode), write or erase (write mode); true when it completed.
   bool EepromCommand(bool erase);
   // True when the receiver's EEPROM was read and equals the chosen file.
@@ -215,6 +217,9 @@ class ReceiverSession {
  private:
   const std::string& T(int i) const { return ws_.T(i); }
   bool Aborting();  // lets pending events through, then looks at the abort flag
+  // One 256-byte read of a whole-memory pass over size bytes: progress at every 4 KB, and
+  // "Error Reading at $..." logged when the read fails (empty result).
+  std::string ReadFlashForPass(int64_t address, int64_t size);
   bool RequireConnection();
   int32_t Send(const std::string& line);  // the line + CR; the count written
   void NotifySegment(int s);

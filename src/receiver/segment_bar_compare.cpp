@@ -93,13 +93,8 @@ uint32_t ReceiverSession::CompareMemory() {
     for (int64_t offset = 0; offset < SegmentSize(s); offset += kFlashReadBytes) {
       if (Aborting()) return kCompareAborted;
       const int64_t address = SegmentStart(s) + offset;
-      if (address % 4096 == 0) {
-        progress_.done = address;
-        UpdateStatus(static_cast<int>(address * 100 / size), "$" + Hex8(kFlashBase + address));
-      }
-      const std::string data = ReadFlash(static_cast<uint32_t>(kFlashBase + address));
+      const std::string data = ReadFlashForPass(address, size);
       if (data.empty()) {
-        LogItem(T(247) + Hex8(kFlashBase + address));
         return kCompareAborted;
       }
       if (data != ws_.data.Read(address, static_cast<int64_t>(data.size()))) {
