@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/memory_settings_store.h"
 #include "config/message_table.h"
 #include "config/settings_store.h"
 #include "lists/channel_list.h"

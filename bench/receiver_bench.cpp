@@ -11,9 +11,10 @@
 #include <cstdio>
 #include <string>
 
+#include "support/memory_settings_store.h"
 #include "config/message_table.h"
 #include "config/settings_store.h"
-#include "core/scripted_ui.h"
+#include "support/scripted_ui.h"
 #include "core/workspace.h"
 #include "receiver/protocol.h"
 #include "receiver/receiver_session.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/scripted_ui.h"
+#include "support/scripted_ui.h"
 #include "serial/serial_port.h"
 #include "support/receiver_sim_process.h"
 

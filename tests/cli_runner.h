@@ -27,7 +27,7 @@ inline std::string ShellQuote(const std::string& s) {
 inline CliResult RunCli(const TempDir& home, const std::string& args) {
   const std::string errFile = home.file("stderr.txt");
   const std::string cmd = "XDG_CONFIG_HOME=" + ShellQuote(home.path()) + " " +
-                          ShellQuote(BuildDir() + "/src/app/tolvarin-cli") + " " + args + " 2>" +
+                          ShellQuote(BuildDir() + "/src/cli/tolvarin-cli") + " " + args + " 2>" +
                           ShellQuote(errFile) + " </dev/null";
   CliResult r;
   FILE* p = ::popen(cmd.c_str(), "r");

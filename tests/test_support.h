@@ -12,7 +12,8 @@
 
 #include "config/message_table.h"
 #include "config/settings_store.h"
-#include "core/scripted_ui.h"
+#include "support/memory_settings_store.h"
+#include "support/scripted_ui.h"
 #include "core/workspace.h"
 
 namespace tolvarin::testing {

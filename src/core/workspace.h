@@ -10,21 +10,12 @@
 
 #include "config/message_table.h"
 #include "config/settings_store.h"
-#include "core/data_area.h"
+#include "core/document.h"
+#include "core/services.h"
 #include "core/user_interface.h"
 #include "lists/max_entries_box.h"
 
 namespace tolvarin {
-
-enum class ReceiverFamily { Philips, Asscom, Pioneer, Strong, PhilipsDsi };
-
-struct BlockEntry {
-  int32_t start = 0;   // offset of the block's data in the DataArea
-  int32_t length = 0;  // bytes at start
-  std::string name;    // marker as read, "SET", "CODE", "----", or "" (absent)
-};
-
-inline constexpr int kBlockCount = 8;
 
 // The shared conversion buffers: the list bytes and its formatted lines.
 struct ListBuffers {
@@ -32,29 +23,11 @@ struct ListBuffers {
   std::vector<std::string> lines;  // ListLines, line 1 is lines[0]
 };
 
-struct Workspace {
+struct Workspace : Services, Document {
   Workspace(UserInterface& ui, const MessageTable& texts, SettingsStore& settings)
-      : ui(ui), texts(texts), settings(settings) {}
+      : Services(ui, texts, settings) {}
 
-  UserInterface& ui;
-  const MessageTable& texts;
-  SettingsStore& settings;
-
-  DataArea data;
-
-  // Derived by ScanBlocks.
-  ReceiverFamily family = ReceiverFamily::Philips;
-  int32_t blockSize = 65536;
-  std::array<BlockEntry, kBlockCount> blocks{};
-  std::vector<std::string> blockList;
   int selectedBlock = -1;
-  bool pgeteMarkerSeen = false;
-  std::string fileTypeDisplay;
-  bool scanned = false;  // a data file has been scanned at least once
-
-  // File state.
-  std::string currentFileName;
-  bool dataChanged = false;
   std::string sizeField;
   bool fileCommandsEnabled = false;  // Enable_Buttons has run: a data area is loaded
 
@@ -73,17 +46,12 @@ struct Workspace {
 
   ListBuffers lists;
 
-  const std::string& T(int index) const { return texts[index]; }
   // Fills the maximum boxes (transponder box first) in the current language.
   void FillMaxBoxes();
   // Enables the commands that need a data area and selects the first block.
   void EnableButtons() {
     fileCommandsEnabled = true;
     if (!blockList.empty()) selectedBlock = 0;
-  }
-  // Status line: the action and a detail.
-  void ShowStatus(const std::string& action, const std::string& detail = {}) {
-    ui.showStatus(action, detail);
   }
 };
 

@@ -130,7 +130,7 @@ TEST_F(RxCli, CtrlCAbortsTheReadAndLeavesServiceMode) {
   StartSim({"--pace"});  // 9600 / 115200 bps on the wire: the read takes long enough
   const std::string out = home.file("stdout.txt"), rc = home.file("rc.txt"),
                     pidFile = home.file("pid.txt");
-  const std::string cli = ShellQuote(testing::BuildDir() + "/src/app/tolvarin-cli");
+  const std::string cli = ShellQuote(testing::BuildDir() + "/src/cli/tolvarin-cli");
   const std::string cmd = "XDG_CONFIG_HOME=" + ShellQuote(home.path()) + " sh -c '" + cli +
                           " receiver read " + home.file("o.bin") + " --port " + sim->devicePath() +
                           " >" + out + " 2>/dev/null </dev/null & echo $! >" + pidFile +

@@ -18,7 +18,7 @@
 #include <functional>
 #include <thread>
 
-#include "core/scripted_ui.h"
+#include "support/scripted_ui.h"
 #include "test_support.h"
 
 namespace tolvarin::serial {

@@ -1,4 +1,4 @@
-#include "app/console_ui.h"
+#include "cli/console_ui.h"
 
 namespace tolvarin {
 

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "app/cli.h"
+#include "cli/cli.h"
 #include "config/setting_keys.h"
 #include "core/data_files.h"
 #include "core/file_io.h"

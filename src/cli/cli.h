@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/console_ui.h"
+#include "cli/console_ui.h"
 #include "config/message_table.h"
 #include "config/settings_store.h"
 #include "core/workspace.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli.h"
+#include "cli/cli.h"
 #include "config/qt_settings_store.h"
 
 using namespace tolvarin;

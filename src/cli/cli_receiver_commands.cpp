@@ -9,7 +9,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "app/cli.h"
+#include "cli/cli.h"
 #include "config/setting_keys.h"
 #include "core/block_table.h"
 #include "core/file_io.h"

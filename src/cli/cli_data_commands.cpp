@@ -1,7 +1,7 @@
 // info, save-block, load-block, clear-block.
 #include <cstdio>
 
-#include "app/cli.h"
+#include "cli/cli.h"
 #include "core/data_files.h"
 
 namespace tolvarin::cli {

@@ -1,4 +1,4 @@
-#include "core/scripted_ui.h"
+#include "support/scripted_ui.h"
 
 namespace tolvarin {
 

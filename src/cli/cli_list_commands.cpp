@@ -2,7 +2,7 @@
 // swap-diseqc, cleanup-tpt.
 #include <cstdio>
 
-#include "app/cli.h"
+#include "cli/cli.h"
 #include "core/block_table.h"
 #include "core/text_format.h"
 #include "lists/channel_list.h"
