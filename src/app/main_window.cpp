@@ -34,18 +34,18 @@ MainWindow::MainWindow(Workspace& ws, QWidget* parent) : QMainWindow(parent), ws
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
 
-  auto* files = new QGroupBox(Text(ws.T(121)), central);  // File Management
+  auto* files = new QGroupBox(Text(ws.T(msg::kFileManagement)), central);  // File Management
   auto* form = new QFormLayout;
   file_ = new QLabel(files);
   size_ = new QLabel(files);
   status_ = new QLabel(QStringLiteral("-"), files);
   type_ = new QLabel(files);
-  form->addRow(Text(ws.T(126)), file_);
-  form->addRow(Text(ws.T(6)), size_);
-  form->addRow(Text(ws.T(261)), status_);
-  form->addRow(Text(ws.T(262)), type_);
-  load_ = new QPushButton(Text(ws.T(124)), files);
-  load_->setToolTip(Text(ws.T(125)));
+  form->addRow(Text(ws.T(msg::kFileFieldLabel)), file_);
+  form->addRow(Text(ws.T(msg::kSizeLabel)), size_);
+  form->addRow(Text(ws.T(msg::kStatusLabel)), status_);
+  form->addRow(Text(ws.T(msg::kFiletypeLabel)), type_);
+  load_ = new QPushButton(Text(ws.T(msg::kLoadBinCaption)), files);
+  load_->setToolTip(Text(ws.T(msg::kLoadBinTip)));
   auto* filesLayout = new QVBoxLayout(files);
   filesLayout->addLayout(form);
   filesLayout->addWidget(load_, 0, Qt::AlignLeft);
@@ -89,7 +89,7 @@ void MainWindow::showStatus(const std::string& action, const std::string& detail
   if (text.empty()) text = "...";
   statusBar()->showMessage(Text(text));
   file_->setText(Text(FileFieldText(ws_.currentFileName)));
-  status_->setText(!ws_.currentFileName.empty() && ws_.dataChanged ? Text(ws_.T(18))
+  status_->setText(!ws_.currentFileName.empty() && ws_.dataChanged ? Text(ws_.T(msg::kFileChanged))
                                                                    : QStringLiteral("-"));
 }
 

@@ -81,7 +81,7 @@ bool WriteImage(Session& s, const std::string& path) {
     s.ws.dataChanged = false;
     return true;
   }
-  s.ws.ui.message(s.ws.T(22) + " " + path + " !\r\n" + error, Icon::Critical);
+  s.ws.ui.message(s.ws.T(msg::kErrorWritingTheFile) + " " + path + " !\r\n" + error, Icon::Critical);
   return false;
 }
 

@@ -26,7 +26,7 @@ struct ConversionArgs {
 };
 
 bool ValidMax(const std::string& text, const MessageTable& texts) {
-  if (EqualsIgnoreCase(text, texts[180])) return true;
+  if (EqualsIgnoreCase(text, texts[msg::kNoChange])) return true;
   if (text.empty() || text.size() > 7) return false;
   for (char ch : text)
     if (!MaxEntriesBox::AcceptsKey(ch) || ch == '\b') return false;
@@ -46,12 +46,12 @@ int ParseConversion(const Command& self, Context& c, const Args& a, List list, b
     return UsageError(self, std::string("give either ") + imageOption + " or " + listOption);
   if ((a.has(imageOption) && out.image.empty()) || (a.has(listOption) && out.list.empty()))
     return UsageError(self, "the file name is empty");
-  out.max = a.value("--max", c.texts[180]);
+  out.max = a.value("--max", c.texts[msg::kNoChange]);
   if (!ValidMax(out.max, c.texts))
     return UsageError(self, "--max must be a number from 0 to " +
-                                std::to_string(kMaxEntriesCeiling) + " or \"" + c.texts[180] +
+                                std::to_string(kMaxEntriesCeiling) + " or \"" + c.texts[msg::kNoChange] +
                                 "\"");
-  if (EqualsIgnoreCase(out.max, c.texts[180])) out.max = c.texts[180];
+  if (EqualsIgnoreCase(out.max, c.texts[msg::kNoChange])) out.max = c.texts[msg::kNoChange];
   out.cleanNames = a.has("--clean-names");
   if (list == List::Transponders) {
     if (a.has("--pioneer-swap") && a.has("--no-pioneer-swap"))
@@ -72,7 +72,7 @@ std::set<std::string> ConversionFlags(List list) {
 void ApplyOptions(Session& s, const ConversionArgs& o, List list) {
   MaxEntriesBox& box = list == List::Channels ? s.ws.tcsMax : s.ws.tptMax;
   box.text = o.max;
-  box.Validate(s.ws.T(180));
+  box.Validate(s.ws.T(msg::kNoChange));
   s.ws.cleanNames = o.cleanNames;
   if (o.pioneerSwap >= 0) s.ws.pioneerSwap = o.pioneerSwap == 1;
 }

@@ -190,19 +190,19 @@ int SubUsageError(const Sub& s, const std::string& text) {
 // Each is answered by --yes; otherwise nothing is sent.
 bool ImageIsPlausible(Context& c, const Workspace& ws) {
   auto ask = [&](const std::string& text) {
-    return c.ui.ask(text + kCrLf + ws.T(175), Buttons::YesNo, Icon::Critical, Answer::No) ==
+    return c.ui.ask(text + kCrLf + ws.T(msg::kUseThisFileQuestion), Buttons::YesNo, Icon::Critical, Answer::No) ==
            Answer::Yes;
   };
   const int64_t size = ws.data.size();
-  if (size < kDataAreaSize && !ask(ws.T(174) + " " + std::to_string(size) + " " + ws.T(7) + ")."))
+  if (size < kDataAreaSize && !ask(ws.T(msg::kFileSmallerThan512Kb) + " " + std::to_string(size) + " " + ws.T(msg::kBytes) + ")."))
     return false;
   if (ws.family != ReceiverFamily::Philips &&
-      !ask(ws.T(176) + " " + ws.fileTypeDisplay + ")." + kCrLf + ws.T(177)))
+      !ask(ws.T(msg::kNotPhilipsDataFile) + " " + ws.fileTypeDisplay + ")." + kCrLf + ws.T(msg::kOnlyPhilipsSupported)))
     return false;
   const bool tcs = FindBlock(ws, "TCS") >= 0, tpt = FindBlock(ws, "TPT") >= 0;
   if (!tcs || !tpt) {
-    const std::string missing = !tcs && !tpt ? ws.T(179) : !tcs ? ws.T(62) : ws.T(63);
-    if (!ask(ws.T(178) + " " + missing + " " + ToLower(ws.T(51)) + ".")) return false;
+    const std::string missing = !tcs && !tpt ? ws.T(msg::kTcsAndTpt) : !tcs ? ws.T(msg::kTcs) : ws.T(msg::kTpt);
+    if (!ask(ws.T(msg::kFileMissingA) + " " + missing + " " + ToLower(ws.T(msg::kBlock)) + ".")) return false;
   }
   return true;
 }
@@ -271,7 +271,7 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
     // The disclaimer is a warning here, not a failure of the command: shown on stderr once
     // per machine, as the window does. The ID check comes with the Write itself.
     if (c.settings.get(settings::kWarning) != "1") {
-      const std::string text = s.ws.T(258) + "\n\n" + s.ws.T(259) + "\n\n" + s.ws.T(260);
+      const std::string text = s.ws.T(msg::kFirmwareWarning) + "\n\n" + s.ws.T(msg::kOwnRiskWarning) + "\n\n" + s.ws.T(msg::kWarningShownOnce);
       std::fprintf(stderr, "%s\n", text.c_str());
       c.settings.set(settings::kWarning, "1");
     }
@@ -282,14 +282,14 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
   if (!rs.Connect()) return kFailed;
   int status = kFailed;
   if (g_interrupted) {
-    rs.LogItem(s.ws.T(223));
+    rs.LogItem(s.ws.T(msg::kAborted));
   } else if (name == "read") {
     if (rs.ReadCommand()) {
       std::string error;
       if (WriteFileReplacing(file, s.ws.data.bytes(), error))
         status = kOk;
       else
-        s.ws.ui.message(s.ws.T(22) + " " + file + " !\r\n" + error, Icon::Critical);
+        s.ws.ui.message(s.ws.T(msg::kErrorWritingTheFile) + " " + file + " !\r\n" + error, Icon::Critical);
     }
   } else if (name == "write") {
     const bool ok = rs.WriteCommand();

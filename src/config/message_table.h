@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "config/message_ids.h"
+
 namespace tolvarin {
 
 class MessageTable {

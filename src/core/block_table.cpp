@@ -53,8 +53,8 @@ std::string BlockLine(const Workspace& ws, int k, const BlockEntry& e, const std
   std::string name4 = e.name;
   if (name4.size() < 4) name4.append(4 - name4.size(), ' ');
   const int64_t start = e.start, length = e.length;
-  return ws.T(17) + std::to_string(k) + " " + name4 + " ($" + HexPad(start, 5) + "-$" +
-         HexPad(start + length, 5) + ") $" + HexPad(length, 4) + " " + ws.T(7) + suffix;
+  return ws.T(msg::kBlockLinePrefix) + std::to_string(k) + " " + name4 + " ($" + HexPad(start, 5) + "-$" +
+         HexPad(start + length, 5) + ") $" + HexPad(length, 4) + " " + ws.T(msg::kBytes) + suffix;
 }
 
 }  // namespace
@@ -98,11 +98,11 @@ std::string IdentifyBlock(Workspace& ws, int k, int64_t m) {
   if (upper == "TCS") {
     suffix = " (" + std::to_string(length / 30) + ")";
     ws.tcsMax.text = std::to_string(length / 30);
-    ws.tcsMax.Validate(ws.T(180));
+    ws.tcsMax.Validate(ws.T(msg::kNoChange));
   } else if (upper == "TPT") {
     suffix = " (" + std::to_string(length / 12) + ")";
     ws.tptMax.text = std::to_string(length / 12);
-    ws.tptMax.Validate(ws.T(180));
+    ws.tptMax.Validate(ws.T(msg::kNoChange));
   } else if (upper == "TSETTI") {
     e.name = "SET";
   } else if (upper != "TSR" && upper != "SAVE" && upper != "EMU") {

@@ -10,11 +10,11 @@ namespace tolvarin {
 namespace {
 
 std::vector<FileFilter> DataFileFilters(const Workspace& ws) {
-  return {{ws.T(1), "*.bin"}, {ws.T(2), "*.*"}};
+  return {{ws.T(msg::kBinFiles), "*.bin"}, {ws.T(msg::kAllFiles), "*.*"}};
 }
 
 std::vector<FileFilter> BlockFileFilters(const Workspace& ws) {
-  return {{ws.T(2), "*.*"}};
+  return {{ws.T(msg::kAllFiles), "*.*"}};
 }
 
 // Shows the chooser; a rejected proposed name is replaced by fallback and shown once more.
@@ -22,7 +22,7 @@ std::string Choose(Workspace& ws, FileDialog kind, const std::string& proposed,
                    const std::string& fallback, const std::vector<FileFilter>& filters) {
   std::string name = StripFileNameChars(proposed);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    FileChoice c = ws.ui.chooseFile(kind, ws.T(167), name, filters, 0);
+    FileChoice c = ws.ui.chooseFile(kind, ws.T(msg::kSelectFileName), name, filters, 0);
     if (c.outcome == FileChoice::Outcome::Chosen) return c.path;
     if (c.outcome == FileChoice::Outcome::Cancelled) return {};
     name = fallback;
@@ -31,7 +31,7 @@ std::string Choose(Workspace& ws, FileDialog kind, const std::string& proposed,
 }
 
 void CannotOpen(Workspace& ws, const std::string& name, const std::string& reason = {}) {
-  std::string text = ws.T(3) + " " + name + " " + ws.T(4);
+  std::string text = ws.T(msg::kFileLabel) + " " + name + " " + ws.T(msg::kCanNotBeOpened);
   if (!reason.empty()) text += kCrLf + reason;
   ws.ui.message(text, Icon::Critical);
 }
@@ -39,14 +39,14 @@ void CannotOpen(Workspace& ws, const std::string& name, const std::string& reaso
 // The overwrite question; true when the file may be written.
 bool MayOverwrite(Workspace& ws, const std::string& path) {
   if (!FileExists(path)) return true;
-  const std::string q = ws.T(3) + " " + path + " " + ws.T(8) + kCrLf + ws.T(9);
+  const std::string q = ws.T(msg::kFileLabel) + " " + path + " " + ws.T(msg::kAlreadyExists) + kCrLf + ws.T(msg::kOverwriteQuestion);
   return ws.ui.ask(q, Buttons::YesNo, Icon::Question, Answer::No) == Answer::Yes;
 }
 
 bool WriteOrReport(Workspace& ws, const std::string& path, std::string_view data) {
   std::string error;
   if (WriteFileReplacing(path, data, error)) return true;
-  ws.ui.message(ws.T(22) + " " + path + " !" + kCrLf + error, Icon::Critical);
+  ws.ui.message(ws.T(msg::kErrorWritingTheFile) + " " + path + " !" + kCrLf + error, Icon::Critical);
   return false;
 }
 
@@ -142,8 +142,8 @@ bool LoadDataFile(Workspace& ws, const std::string& proposed) {
   ws.data.Assign(std::move(bytes));
   ws.currentFileName = path;
   ws.dataChanged = false;
-  ws.ShowStatus(ws.T(5), path);
-  ws.sizeField = std::to_string(ws.data.size()) + " " + ws.T(7);
+  ws.ShowStatus(ws.T(msg::kLoading), path);
+  ws.sizeField = std::to_string(ws.data.size()) + " " + ws.T(msg::kBytes);
   ws.fileTypeDisplay.clear();
   ScanBlocks(ws);
   ws.EnableButtons();
@@ -155,7 +155,7 @@ bool SaveDataFile(Workspace& ws, const std::string& proposed) {
       Choose(ws, FileDialog::Save, proposed, kDefaultDataFileName, DataFileFilters(ws));
   if (path.empty()) return false;
   if (!MayOverwrite(ws, path)) return false;
-  ws.ShowStatus(ws.T(10), path);
+  ws.ShowStatus(ws.T(msg::kSaving), path);
   {
     BusyPointer busy(ws.ui);
     if (!WriteOrReport(ws, path, ws.data.bytes())) return false;
@@ -172,20 +172,20 @@ bool LoadBlock(Workspace& ws, int k, BlockScope scope) {
       Choose(ws, FileDialog::Open, ProposedBlockName(ws, k, scope), "", BlockFileFilters(ws));
   if (path.empty()) return false;
   NoteListBox(ws, k, scope, path);
-  ws.ShowStatus(ws.T(5), entry.name);
+  ws.ShowStatus(ws.T(msg::kLoading), entry.name);
   if (!FileExists(path)) {
     CannotOpen(ws, path);
     return false;
   }
 
   int64_t limit = kDataAreaSize;
-  int question = 12;
+  int question = msg::kBlockBiggerThan512Kb;
   if (scope == BlockScope::DataOnly) {
     limit = ws.blockSize - 70;
-    question = 11;
+    question = msg::kBlockBiggerThan64Kb;
   } else if (scope == BlockScope::FullBlock) {
     limit = ws.blockSize;
-    question = 11;
+    question = msg::kBlockBiggerThan64Kb;
   }
   const int64_t length = FileLength(path);
   if (length > limit &&
@@ -239,7 +239,7 @@ bool SaveBlock(Workspace& ws, int k, BlockScope scope) {
       Choose(ws, FileDialog::Save, ProposedBlockName(ws, k, scope), "", BlockFileFilters(ws));
   if (path.empty()) return false;
   NoteListBox(ws, k, scope, path);
-  ws.ShowStatus(ws.T(10), ws.blocks[k].name);
+  ws.ShowStatus(ws.T(msg::kSaving), ws.blocks[k].name);
   if (!MayOverwrite(ws, path)) return false;
   const Range r = ScopeRange(ws, k, scope);
   BusyPointer busy(ws.ui);
@@ -260,7 +260,7 @@ bool ClearBlock(Workspace& ws, int k, BlockScope scope, uint8_t fill) {
       ws.data.Fill(BlockBase(ws, entry), ws.blockSize, fill);
     } else {
       ws.data.Fill(entry.start, std::min<int64_t>(entry.length, RoomInBlock(ws, entry)), fill);
-      if (ws.ui.ask(ws.T(16), Buttons::YesNo, Icon::Question, Answer::No) == Answer::Yes) {
+      if (ws.ui.ask(ws.T(msg::kSetBlockLengthToZero), Buttons::YesNo, Icon::Question, Answer::No) == Answer::Yes) {
         const int64_t body = BlockBase(ws, entry) + (ws.family == ReceiverFamily::Strong ? 8 : 0);
         ws.data.Fill(body + 0x2A, 2, 0x00);
         ws.data.Fill(body + 0x40, 4, 0x00);

@@ -3,8 +3,8 @@
 namespace tolvarin {
 
 void Workspace::FillMaxBoxes() {
-  tptMax.Fill(T(180), TransponderMaxChoices());
-  tcsMax.Fill(T(180), ChannelMaxChoices());
+  tptMax.Fill(T(msg::kNoChange), TransponderMaxChoices());
+  tcsMax.Fill(T(msg::kNoChange), ChannelMaxChoices());
 }
 
 }  // namespace tolvarin

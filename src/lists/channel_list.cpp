@@ -6,7 +6,7 @@
 namespace tolvarin {
 namespace {
 
-const ListKind kChannels{"TCS", 62, kChannelRecordSize, 20, &Workspace::tcsMax};
+const ListKind kChannels{"TCS", msg::kTcs, kChannelRecordSize, msg::kConvertingTcs, &Workspace::tcsMax};
 
 uint16_t Word(std::string_view r, size_t at) {
   return static_cast<uint16_t>(BytesToLong(r.substr(at, 2)));

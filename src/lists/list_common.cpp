@@ -12,11 +12,11 @@ namespace tolvarin {
 
 bool CheckFiles(Workspace& ws, const std::string& source, const std::string& destination) {
   if (source != kMemoryName && !FileExists(source)) {
-    ws.ui.message(ws.T(3) + " " + source + " " + ws.T(25), Icon::Critical);
+    ws.ui.message(ws.T(msg::kFileLabel) + " " + source + " " + ws.T(msg::kNotFound), Icon::Critical);
     return false;
   }
   if (destination != kMemoryName && FileExists(destination)) {
-    const std::string q = ws.T(3) + " " + destination + " " + ws.T(8) + kCrLf + ws.T(9);
+    const std::string q = ws.T(msg::kFileLabel) + " " + destination + " " + ws.T(msg::kAlreadyExists) + kCrLf + ws.T(msg::kOverwriteQuestion);
     if (ws.ui.ask(q, Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes) return false;
   }
   return true;
@@ -24,15 +24,15 @@ bool CheckFiles(Workspace& ws, const std::string& source, const std::string& des
 
 int64_t CheckMaxEntries(Workspace& ws, const std::string& maxText, int64_t count,
                         const std::string& textFile) {
-  if (EqualsIgnoreCase(maxText, ws.T(180))) return -1;
+  if (EqualsIgnoreCase(maxText, ws.T(msg::kNoChange))) return -1;
   if (count == -1) {
     std::string text, error;
     count = ReadFileBytes(textFile, text, error) ? CountNonBlankLines(text) : 0;
   }
   const int64_t m = std::min(LeadingNumber(maxText), kMaxEntriesCeiling);
   if (m < count) {
-    const std::string q = ws.T(182) + " " + SignedNumber(count) + " " + ws.T(183) + " " +
-                          SignedNumber(m) + kCrLf + ws.T(184);
+    const std::string q = ws.T(msg::kCurrentBlockHas) + " " + SignedNumber(count) + " " + ws.T(msg::kEntriesButMaximumIs) + " " +
+                          SignedNumber(m) + kCrLf + ws.T(msg::kIgnoreExtraEntries);
     return ws.ui.ask(q, Buttons::YesNo, Icon::Question, Answer::No) == Answer::Yes ? m : count;
   }
   return m;
@@ -204,7 +204,7 @@ int FirstListBlock(const Workspace& ws, const std::string& typeName) {
 }
 
 void ShowMissingBlock(Workspace& ws, int typeTextIndex) {
-  ws.ui.message(ws.T(178) + " " + ws.T(typeTextIndex) + " " + ToLower(ws.T(51)) + ".",
+  ws.ui.message(ws.T(msg::kFileMissingA) + " " + ws.T(typeTextIndex) + " " + ToLower(ws.T(msg::kBlock)) + ".",
                 Icon::Critical);
 }
 
@@ -226,7 +226,7 @@ bool StoreListBlock(Workspace& ws, const std::string& typeName) {
   std::string& list = ws.lists.buffer;
   const int64_t s = ws.blockSize;
   if (static_cast<int64_t>(list.size()) > s - 70) {
-    if (ws.ui.ask(ws.T(11), Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes)
+    if (ws.ui.ask(ws.T(msg::kBlockBiggerThan64Kb), Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes)
       return false;
     list.resize(static_cast<size_t>(s - 70));
   }
@@ -251,7 +251,7 @@ bool StoreListBlock(Workspace& ws, const std::string& typeName) {
 bool WriteListFile(Workspace& ws, const std::string& destination, std::string_view bytes) {
   std::string error;
   if (WriteFileReplacing(destination, bytes, error)) return true;
-  ws.ui.message(ws.T(22) + " " + destination + " !", Icon::Critical);
+  ws.ui.message(ws.T(msg::kErrorWritingTheFile) + " " + destination + " !", Icon::Critical);
   return false;
 }
 
@@ -270,7 +270,7 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 bool ReadListSource(Workspace& ws, const std::string& path, std::string& out) {
   std::string error;
   if (ReadFileBytes(path, out, error)) return true;
-  ws.ui.message(ws.T(3) + " " + path + " " + ws.T(4), Icon::Critical);
+  ws.ui.message(ws.T(msg::kFileLabel) + " " + path + " " + ws.T(msg::kCanNotBeOpened), Icon::Critical);
   return false;
 }
 
@@ -281,13 +281,13 @@ namespace tolvarin {
 bool ExportList(Workspace& ws, const ListKind& kind, const std::string& source,
                 const std::string& destination, FormatLines format) {
   if (!CheckFiles(ws, source, destination)) return false;
-  ws.ShowStatus(ws.T(5), source);
+  ws.ShowStatus(ws.T(msg::kLoading), source);
   BusyPointer busy(ws.ui);
   int64_t count;
   if (source != kMemoryName) {
     const int64_t length = FileLength(source);
     if (length > ws.blockSize &&
-        ws.ui.ask(ws.T(19), Buttons::YesNo, Icon::None, Answer::No) != Answer::Yes)
+        ws.ui.ask(ws.T(msg::kFileBiggerThan64Kb), Buttons::YesNo, Icon::None, Answer::No) != Answer::Yes)
       return false;
     if (!ReadListSource(ws, source, ws.lists.buffer)) return false;
     count = static_cast<int64_t>(ws.lists.buffer.size()) / kind.recordSize;
@@ -304,7 +304,7 @@ bool ExportList(Workspace& ws, const ListKind& kind, const std::string& source,
   const int64_t maxEntries = CheckMaxEntries(ws, ws.*kind.box, count, "");
   ws.ShowStatus(ws.T(kind.convertingText));
   format(ws, maxEntries, IsCsvName(destination));
-  ws.ShowStatus(ws.T(21), destination);
+  ws.ShowStatus(ws.T(msg::kWriting), destination);
   return WriteListFile(ws, destination, JoinLines(ws.lists.lines));
 }
 
@@ -317,13 +317,13 @@ bool BeginImport(Workspace& ws, const ListKind& kind, const std::string& destina
   if (!CheckFiles(ws, textFile, destination)) return false;
   if (!ReadListSource(ws, textFile, text)) return false;
   maxEntries = CheckMaxEntries(ws, ws.*kind.box, CountNonBlankLines(text), "");
-  ws.ShowStatus(ws.T(23), textFile);
+  ws.ShowStatus(ws.T(msg::kLoadingAndConverting), textFile);
   ws.lists.buffer.clear();
   return true;
 }
 
 bool FinishImport(Workspace& ws, const ListKind& kind, const std::string& destination) {
-  ws.ShowStatus(ws.T(21), destination);
+  ws.ShowStatus(ws.T(msg::kWriting), destination);
   if (destination == kMemoryName) return StoreListBlock(ws, kind.typeName);
   return WriteListFile(ws, destination, ws.lists.buffer);
 }

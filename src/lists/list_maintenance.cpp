@@ -13,7 +13,7 @@ bool SwapDiseqc(Workspace& ws) {
   bool found = false;
   {
     BusyPointer busy(ws.ui);
-    ws.ShowStatus(ws.T(13) + " " + ws.T(63));
+    ws.ShowStatus(ws.T(msg::kConverting) + " " + ws.T(msg::kTpt));
     for (int k = 0; k < kBlockCount; ++k) {
       const BlockEntry& e = ws.blocks[k];
       if (e.name != "TPT") continue;
@@ -28,11 +28,11 @@ bool SwapDiseqc(Workspace& ws) {
       }
       ws.dataChanged = true;
       report +=
-          ws.T(51) + " " + SignedNumber(k) + " : " + SignedNumber(count) + " " + ws.T(15) + kCrLf;
+          ws.T(msg::kBlock) + " " + SignedNumber(k) + " : " + SignedNumber(count) + " " + ws.T(msg::kTranspondersSwapped) + kCrLf;
     }
   }
   if (!found) {
-    ws.ui.message(ws.T(40), Icon::Critical);
+    ws.ui.message(ws.T(msg::kNoTptBlockAborting), Icon::Critical);
     return false;
   }
   ws.ui.message(report, Icon::Information);
@@ -42,7 +42,7 @@ bool SwapDiseqc(Workspace& ws) {
 bool CleanupTransponders(Workspace& ws) {
   const int t = FirstListBlock(ws, "TPT");
   if (t < 0) {
-    ws.ui.message(ws.T(40), Icon::Critical);
+    ws.ui.message(ws.T(msg::kNoTptBlockAborting), Icon::Critical);
     return false;
   }
   const BlockEntry& list = ws.blocks[t];
@@ -77,7 +77,7 @@ bool CleanupTransponders(Workspace& ws) {
                             kTransponderRecordSize);
   }
   if (m == maxTp) {
-    ws.ui.message(ws.T(41), Icon::Information);
+    ws.ui.message(ws.T(msg::kNoUnusedTransponders), Icon::Information);
     return false;
   }
 
@@ -96,8 +96,8 @@ bool CleanupTransponders(Workspace& ws) {
     }
   }
 
-  ws.ui.message(ws.T(42) + kCrLf + ws.T(43) + " " + SignedNumber(maxTp) + " " + ws.T(45) + kCrLf +
-                    ws.T(44) + " " + SignedNumber(m) + " " + ws.T(45),
+  ws.ui.message(ws.T(msg::kTransponderListCleaned) + kCrLf + ws.T(msg::kOriginalCount) + " " + SignedNumber(maxTp) + " " + ws.T(msg::kEntries) + kCrLf +
+                    ws.T(msg::kCleanedCount) + " " + SignedNumber(m) + " " + ws.T(msg::kEntries),
                 Icon::Information);
 
   // The copy takes the end of the header (with the length fields) and the list. It is counted
@@ -107,8 +107,8 @@ bool CleanupTransponders(Workspace& ws) {
   const std::string copy = ws.data.Read(from, count);
   for (int k = t + 1; k < kBlockCount; ++k) {
     if (ws.blocks[k].name != "TPT") continue;
-    const std::string q = ws.T(51) + " " + SignedNumber(k) + " " + ws.T(46) + kCrLf + ws.T(47) +
-                          " " + SignedNumber(t) + ws.T(48);
+    const std::string q = ws.T(msg::kBlock) + " " + SignedNumber(k) + " " + ws.T(msg::kAlsoContainsTransponderList) + kCrLf + ws.T(msg::kCopyCleanedTptQuestion) +
+                          " " + SignedNumber(t) + ws.T(msg::kToThisBlockQuestion);
     if (ws.ui.ask(q, Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes) continue;
     ws.data.Write(BlockBodyStart(ws, k) + 0x26, copy);
     ScanBlocks(ws);
@@ -117,10 +117,10 @@ bool CleanupTransponders(Workspace& ws) {
 }
 
 void CmbTCS_Validate(Workspace& ws) {
-  ws.tcsMax.Validate(ws.T(180));
+  ws.tcsMax.Validate(ws.T(msg::kNoChange));
 }
 void CmbTPT_Validate(Workspace& ws) {
-  ws.tptMax.Validate(ws.T(180));
+  ws.tptMax.Validate(ws.T(msg::kNoChange));
 }
 
 }  // namespace tolvarin

@@ -9,7 +9,7 @@
 namespace tolvarin {
 namespace {
 
-const ListKind kTransponders{"TPT", 63, kTransponderRecordSize, 24, &Workspace::tptMax};
+const ListKind kTransponders{"TPT", msg::kTpt, kTransponderRecordSize, msg::kConvertingTpt, &Workspace::tptMax};
 
 constexpr int64_t kLowOscillatorKhz = 9750000;
 constexpr int64_t kOscillatorStepKhz = 850000;

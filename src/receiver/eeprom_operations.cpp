@@ -11,10 +11,10 @@ namespace tolvarin::receiver {
 std::string ReceiverSession::ReadEEprom(uint32_t address) {
   const std::string command = EepromReadCommand(address);
   if (Send(command) != static_cast<int32_t>(command.size()) + 1) {
-    LogItem(T(220));
+    LogItem(T(msg::kErrorWritingCommand));
     return {};
   }
-  if (serial::WaitforData(GetPortNr()) == -1) LogItem(T(244));
+  if (serial::WaitforData(GetPortNr()) == -1) LogItem(T(msg::kTimeOut));
   const std::string reply = ReadResponse(kEepromReadReply, false);
   std::string bytes;
   DecodeEepromRead(reply, bytes);
@@ -46,7 +46,7 @@ void ReceiverSession::EepromPass(int failureText, Transfer transfer) {
 }
 
 void ReceiverSession::ReadEepromAll() {
-  EepromPass(248, [this](uint32_t address) {  // Error Reading Eeprom
+  EepromPass(msg::kErrorReadingEeprom, [this](uint32_t address) {
     const std::string data = ReadEEprom(address);
     eepromBuffer_ += data;
     return !data.empty();
@@ -54,13 +54,13 @@ void ReceiverSession::ReadEepromAll() {
 }
 
 void ReceiverSession::WriteEepromAll() {
-  EepromPass(252, [this](uint32_t address) {  // Error Writing Eeprom
+  EepromPass(msg::kErrorWritingEeprom, [this](uint32_t address) {
     return WriteEEprom(address, eepromBuffer_.substr(address, kEepromChunk));
   });
 }
 
 bool ReceiverSession::ReadEepromFile(std::string& name, std::string& bytes) {
-  const std::vector<FileFilter> filters = {{T(1) + " (*.bin)", "*.bin"}, {T(2) + " (*.*)", "*.*"}};
+  const std::vector<FileFilter> filters = {{T(msg::kBinFiles) + " (*.bin)", "*.bin"}, {T(msg::kAllFiles) + " (*.*)", "*.*"}};
   const FileChoice choice = ws_.ui.chooseFile(FileDialog::Open, "", "Eeprom.bin", filters, 0);
   if (choice.outcome != FileChoice::Outcome::Chosen || choice.path.empty()) return false;
   name = choice.path;
@@ -71,13 +71,13 @@ bool ReceiverSession::ReadEepromFile(std::string& name, std::string& bytes) {
     read = ReadFileBytes(name, bytes, error);
   }
   if (!read) {
-    ws_.ui.message(T(3) + " " + name + " " + T(4), Icon::Critical);
+    ws_.ui.message(T(msg::kFileLabel) + " " + name + " " + T(msg::kCanNotBeOpened), Icon::Critical);
     return false;
   }
   if (static_cast<int64_t>(bytes.size()) != kEepromSize) {
-    ws_.ui.message(T(227) + kCrLf + T(228) + " " +
-                       SignedNumber(static_cast<int64_t>(bytes.size())) + " " + T(229) + kCrLf +
-                       T(230),
+    ws_.ui.message(T(msg::kCorruptEepromFile) + kCrLf + T(msg::kFileSizeIs) + " " +
+                       SignedNumber(static_cast<int64_t>(bytes.size())) + " " + T(msg::kBytesInsteadOf2048) + kCrLf +
+                       T(msg::kAborting),
                    Icon::Critical);
     return false;
   }
@@ -88,7 +88,7 @@ bool ReceiverSession::EepromCommand(bool erase) {
   if (!RequireConnection()) return false;
   if (writeMode_) {
     if (erase) {
-      if (ws_.ui.ask(T(256) + kCrLf + T(74), Buttons::YesNo, Icon::Question, Answer::No) !=
+      if (ws_.ui.ask(T(msg::kEraseEepromQuestion) + kCrLf + T(msg::kAreYouSure), Buttons::YesNo, Icon::Question, Answer::No) !=
           Answer::Yes)
         return false;
       eepromBuffer_.assign(kEepromSize, '\0');
@@ -100,36 +100,36 @@ bool ReceiverSession::EepromCommand(bool erase) {
   }
   const auto start = std::chrono::steady_clock::now();
   if (writeMode_) {
-    BeginOperation(T(221));
+    BeginOperation(T(msg::kWritingData));
     WriteEepromAll();
   } else {
-    BeginOperation(T(222));
+    BeginOperation(T(msg::kReadingData));
     eepromBuffer_.clear();
     ReadEepromAll();
   }
   EndOperation();
   const double elapsed = Elapsed(start);
   if (!writeMode_ && !eepromBuffer_.empty()) {
-    const std::vector<FileFilter> filters = {{T(1) + " (*.bin)", "*.bin"},
-                                             {T(2) + " (*.*)", "*.*"}};
+    const std::vector<FileFilter> filters = {{T(msg::kBinFiles) + " (*.bin)", "*.bin"},
+                                             {T(msg::kAllFiles) + " (*.*)", "*.*"}};
     const FileChoice choice = ws_.ui.chooseFile(FileDialog::Save, "", "Eeprom.bin", filters, 0);
     if (choice.outcome != FileChoice::Outcome::Chosen || choice.path.empty()) return false;
     const std::string& name = choice.path;
-    if (FileExists(name) && ws_.ui.ask(T(3) + " " + name + " " + T(8) + kCrLf + T(9),
+    if (FileExists(name) && ws_.ui.ask(T(msg::kFileLabel) + " " + name + " " + T(msg::kAlreadyExists) + kCrLf + T(msg::kOverwriteQuestion),
                                        Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes)
       return false;
     std::string error;
     if (!WriteFileReplacing(name, eepromBuffer_, error)) {
-      ws_.ui.message(T(22) + " " + name + kCrLf + error, Icon::Critical);
+      ws_.ui.message(T(msg::kErrorWritingTheFile) + " " + name + kCrLf + error, Icon::Critical);
       return false;
     }
   }
   if (eepromBuffer_.empty()) {
-    LogItem(T(223));
+    LogItem(T(msg::kAborted));
     return false;
   }
   LogItem(
-      T(224) + ", " + std::to_string(eepromBuffer_.size()) + " " + (writeMode_ ? T(225) : T(226)),
+      T(msg::kDone) + ", " + std::to_string(eepromBuffer_.size()) + " " + (writeMode_ ? T(msg::kBytesWritten) : T(msg::kBytesRead)),
       {}, elapsed);
   return true;
 }
@@ -138,16 +138,16 @@ bool ReceiverSession::CompareEeprom() {
   if (!RequireConnection()) return false;
   std::string name, bytes;
   if (!ReadEepromFile(name, bytes)) return false;
-  BeginOperation(T(222));
+  BeginOperation(T(msg::kReadingData));
   eepromBuffer_.clear();
   ReadEepromAll();
   EndOperation();
   if (eepromBuffer_.empty()) {
-    LogItem(T(223));
+    LogItem(T(msg::kAborted));
     return false;
   }
   const bool equal = eepromBuffer_ == bytes;
-  LogItem((equal ? T(268) : T(269)) + " " + name);
+  LogItem((equal ? T(msg::kEepromEqualTo) : T(msg::kEepromNotEqualTo)) + " " + name);
   return equal;
 }
 

@@ -13,10 +13,10 @@ namespace tolvarin::receiver {
 std::string ReceiverSession::ReadFlash(uint32_t address) {
   const std::string command = FlashReadCommand(address);
   if (Send(command) != static_cast<int32_t>(command.size()) + 1) {
-    LogItem(T(220));
+    LogItem(T(msg::kErrorWritingCommand));
     return {};
   }
-  if (serial::WaitforData(GetPortNr()) == -1) LogItem(T(244));
+  if (serial::WaitforData(GetPortNr()) == -1) LogItem(T(msg::kTimeOut));
   const std::string reply = ReadResponse(kFlashReadReply, false);
   std::string bytes;
   DecodeFlashRead(reply, bytes);
@@ -34,14 +34,14 @@ bool ReceiverSession::WriteFlash(uint32_t address, const std::string& word) {
     bool ok = ReadWriteFlash(FlashWriteCommand(address, word), kFlashAck);
     if (!(writeMode_ && chkVerify && ok)) return ok;
     if (ReadWriteFlash(FlashWordReadCommand(address), kFlashAck + WordHex(word))) return true;
-    const Answer a = ws_.ui.ask(T(245) + Hex8(address), Buttons::AbortRetryIgnore, Icon::Critical,
+    const Answer a = ws_.ui.ask(T(msg::kVerifyErrorAt) + Hex8(address), Buttons::AbortRetryIgnore, Icon::Critical,
                                 Answer::Retry);
     if (a == Answer::Ignore) {
-      LogItem(T(245) + Hex8(address));
+      LogItem(T(msg::kVerifyErrorAt) + Hex8(address));
       return true;
     }
     if (a != Answer::Retry) return false;
-    if (!AutoSelectFlash()) LogItem(T(246));
+    if (!AutoSelectFlash()) LogItem(T(msg::kErrorSelectingAutoSelect));
   }
 }
 
@@ -74,7 +74,7 @@ std::string ReceiverSession::ReadFlashForPass(int64_t address, int64_t size) {
     UpdateStatus(static_cast<int>(address * 100 / size), "$" + Hex8(kFlashBase + address));
   }
   std::string data = ReadFlash(static_cast<uint32_t>(kFlashBase + address));
-  if (data.empty()) LogItem(T(247) + Hex8(kFlashBase + address));
+  if (data.empty()) LogItem(T(msg::kErrorReadingAt) + Hex8(kFlashBase + address));
   return data;
 }
 
@@ -136,7 +136,7 @@ int64_t ReceiverSession::WriteMemory() {
     const uint32_t start = static_cast<uint32_t>(kFlashBase + b * kBlockBytes);
     if (!BlockIsSelected(b)) {
       if (b <= 1 || b % 2 == 1) SetSegmentState(BlockToSegment(b), SegmentState::UnselectedLocked);
-      LogItem(T(249) + " $" + Hex8(start) + "-$" + Hex8(start + 65535));
+      LogItem(T(msg::kSkippingBlock) + " $" + Hex8(start) + "-$" + Hex8(start + 65535));
       continue;
     }
     const std::string block = ws_.data.Read(b * kBlockBytes, kBlockBytes);
@@ -148,7 +148,7 @@ int64_t ReceiverSession::WriteMemory() {
         EraseFlash(kFlashBase + 0x8000);
         EraseFlash(kFlashBase + 0xC000);
       }
-      LogItem(T(250) + Hex8(start));
+      LogItem(T(msg::kEraseBlockAt) + Hex8(start));
     }
     int64_t endOffset = 65535;
     bool nothingToProgram = false;
@@ -174,9 +174,9 @@ int64_t ReceiverSession::WriteMemory() {
       if (nothingToProgram || offset + 4 > static_cast<int64_t>(block.size())) continue;
       const std::string word = block.substr(static_cast<size_t>(offset), 4);
       if (word == "\xFF\xFF\xFF\xFF") continue;
-      if (!AutoSelectFlash()) LogItem(T(246));
+      if (!AutoSelectFlash()) LogItem(T(msg::kErrorSelectingAutoSelect));
       if (!WriteFlash(static_cast<uint32_t>(kFlashBase + address), word)) {
-        LogItem(T(251) + Hex8(kFlashBase + address));
+        LogItem(T(msg::kAbortedWritingAt) + Hex8(kFlashBase + address));
         return writtenBlocks * kBlockBytes + offset;
       }
     }
@@ -190,7 +190,7 @@ int64_t ReceiverSession::WriteMemory() {
 bool ReceiverSession::ReadCommand() {
   if (!RequireConnection()) return false;
   const auto start = std::chrono::steady_clock::now();
-  BeginOperation(T(222));
+  BeginOperation(T(msg::kReadingData));
   ws_.data.Clear();
   ReadMemory();
   for (int s = 0; s < kSegmentCount; ++s)
@@ -198,9 +198,9 @@ bool ReceiverSession::ReadCommand() {
   EndOperation();
   const double elapsed = Elapsed(start);
   if (!ws_.data.empty())
-    LogItem(T(224) + ", " + std::to_string(ws_.data.size()) + " " + T(226), {}, elapsed);
+    LogItem(T(msg::kDone) + ", " + std::to_string(ws_.data.size()) + " " + T(msg::kBytesRead), {}, elapsed);
   else
-    LogItem(T(223));
+    LogItem(T(msg::kAborted));
   return operationStatus_ == OperationStatus::Completed;
 }
 
@@ -208,7 +208,7 @@ bool ReceiverSession::WriteCommand() {
   if (!RequireConnection()) return false;
   if (chkFull2Mb && !IdCheckPasses()) return false;
   const auto start = std::chrono::steady_clock::now();
-  BeginOperation(T(221));
+  BeginOperation(T(msg::kWritingData));
   writeCompleted_ = false;
   const int64_t written = WriteMemory();
   // Completed segments drop out of the selection; after an abort or a failed word the ones
@@ -220,21 +220,21 @@ bool ReceiverSession::WriteCommand() {
   EndOperation();
   const double elapsed = Elapsed(start);
   if (ws_.data.empty()) {
-    LogItem(T(223));
+    LogItem(T(msg::kAborted));
   } else if (writeCompleted_) {
-    LogItem(T(224) + ", " + std::to_string(written) + " " + T(225), {}, elapsed);
+    LogItem(T(msg::kDone) + ", " + std::to_string(written) + " " + T(msg::kBytesWritten), {}, elapsed);
   } else {
     // An aborted or failed write is never reported as done: the count says how far it got.
-    LogItem(T(223) + " " + std::to_string(written) + " " + T(225), {}, elapsed);
+    LogItem(T(msg::kAborted) + " " + std::to_string(written) + " " + T(msg::kBytesWritten), {}, elapsed);
   }
   return writeCompleted_ && !ws_.data.empty();
 }
 
 bool ReceiverSession::EraseDataArea() {
   if (!RequireConnection()) return false;
-  if (ws_.ui.ask(T(255) + kCrLf + T(74), Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes)
+  if (ws_.ui.ask(T(msg::kEraseDataAreaQuestion) + kCrLf + T(msg::kAreYouSure), Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes)
     return false;
-  BeginOperation(T(257));
+  BeginOperation(T(msg::kErasingData));
   UpdateStatus(0, "");
   const int before = eraseFailures_;
   const bool firstErased = EraseFlash(kFlashBase);

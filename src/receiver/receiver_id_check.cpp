@@ -16,14 +16,14 @@ std::string ReceiverSession::FindBeginningId(int64_t position) {
 }
 
 std::string ReceiverSession::GetReceiverId(const std::string& line) {
-  LogItem(T(270));
+  LogItem(T(msg::kGettingReceiverId));
   std::string id, source;
   if (!ws_.knownIdLocations.empty()) {
     const std::vector<std::string> list = SplitList(ws_.knownIdLocations);
     for (size_t i = 0; i < list.size(); ++i) {
       id = FindBeginningId(LeadingNumber(Trim(list[i])));
       if (!id.empty()) {
-        source = T(271) + " ";
+        source = T(msg::kIdFromFirmware) + " ";
         ws_.knownIdLocations = PromoteKnownLocation(list, i);
         break;
       }
@@ -31,11 +31,11 @@ std::string ReceiverSession::GetReceiverId(const std::string& line) {
   }
   if (id.empty()) {
     id = line.substr(0, 11);
-    source = T(272) + " ";
+    source = T(msg::kIdFromEeprom) + " ";
   }
-  if (id.empty()) id = T(273);
-  LogItem(T(274) + " : " + id + source);
-  if (source.empty()) LogItem(T(275));
+  if (id.empty()) id = T(msg::kNoIdFound);
+  LogItem(T(msg::kReceiverFirmware) + " : " + id + source);
+  if (source.empty()) LogItem(T(msg::kReadEntireFirmwareForIdScan));
   return id;
 }
 

@@ -32,9 +32,9 @@ void ReceiverSession::Open(bool writeMode) {
 
 bool ReceiverSession::Close() {
   std::string question;
-  if (portOpen_) question = T(214);
-  if (connected_) question = T(215);
-  if (!question.empty() && ws_.ui.ask(question + kCrLf + T(166), Buttons::YesNo, Icon::Question,
+  if (portOpen_) question = T(msg::kSerialPortIsOpen);
+  if (connected_) question = T(msg::kStillConnected);
+  if (!question.empty() && ws_.ui.ask(question + kCrLf + T(msg::kExitAnyway), Buttons::YesNo, Icon::Question,
                                       Answer::No) != Answer::Yes)
     return false;
   StoreSettings();
@@ -72,7 +72,7 @@ void ReceiverSession::SetFullFirmwareOption(bool checked) {
   chkFull2Mb = checked;
   if (checked) {
     if (ws_.settings.get(settings::kWarning) != "1") {
-      ws_.ui.message(T(258) + kCrLf + kCrLf + T(259) + kCrLf + kCrLf + T(260), Icon::Critical,
+      ws_.ui.message(T(msg::kFirmwareWarning) + kCrLf + kCrLf + T(msg::kOwnRiskWarning) + kCrLf + kCrLf + T(msg::kWarningShownOnce), Icon::Critical,
                      "Disclaimer");
       ws_.settings.set(settings::kWarning, "1");
     }

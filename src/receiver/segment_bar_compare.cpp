@@ -100,7 +100,7 @@ uint32_t ReceiverSession::CompareMemory() {
       if (data != ws_.data.Read(address, static_cast<int64_t>(data.size()))) {
         if (count < 31) ++count;
         flags |= s < 5 ? kCompareDataArea : kCompareFirmware;
-        LogItem(T(51) + " " + std::to_string(s + 1) + " " + T(281) + ".");
+        LogItem(T(msg::kBlock) + " " + std::to_string(s + 1) + " " + T(msg::kMismatched) + ".");
         SetSegmentState(s, SegmentState::Selected);
         equal = false;
         break;
@@ -125,18 +125,18 @@ uint32_t ReceiverSession::CompareCommand(bool all) {
     }
   }
   const auto start = std::chrono::steady_clock::now();
-  BeginOperation(T(263));
+  BeginOperation(T(msg::kComparingData));
   const uint32_t r = CompareMemory();
   EndOperation();
   const double elapsed = Elapsed(start);
   if (r & kCompareAborted) {
-    LogItem(T(223));
+    LogItem(T(msg::kAborted));
   } else {
-    LogItem((r & kCompareDataArea) ? T(264) : T(265));
-    if (fullFirmware()) LogItem((r & kCompareFirmware) ? T(266) : T(267));
+    LogItem((r & kCompareDataArea) ? T(msg::kDataAreaNotEqual) : T(msg::kDataAreaEqual));
+    if (fullFirmware()) LogItem((r & kCompareFirmware) ? T(msg::kFirmwareNotEqual) : T(msg::kFirmwareEqual));
     const uint32_t n = r & kCompareCountMask;
-    std::string done = T(224);
-    if (n != 0) done += " (" + std::to_string(n) + " " + T(282) + ")";
+    std::string done = T(msg::kDone);
+    if (n != 0) done += " (" + std::to_string(n) + " " + T(msg::kMismatchedBlocks) + ")";
     LogItem(done, {}, elapsed);
   }
   for (int s = 0; s <= last; ++s) {

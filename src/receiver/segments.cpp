@@ -54,14 +54,14 @@ bool SegmentHasData(const Workspace& ws, int s, bool fullFirmware) {
 
 std::string SegmentTooltip(const Workspace& ws, int s, bool withBlocks) {
   std::string t =
-      ws.T(276) + " : " + std::to_string(s + 1) + ", " + (s < 5 ? ws.T(277) : ws.T(278)) + ", ";
+      ws.T(msg::kSegmentNr) + " : " + std::to_string(s + 1) + ", " + (s < 5 ? ws.T(msg::kDataArea) : ws.T(msg::kFirmware)) + ", ";
   auto block = [&](int b) {
-    return ws.T(51) + " " + std::to_string(b) + " : " + Name4(ws, b) + ", ";
+    return ws.T(msg::kBlock) + " " + std::to_string(b) + " : " + Name4(ws, b) + ", ";
   };
   if (withBlocks && s <= 1) t += block(s);
   if (withBlocks && s >= 2 && s <= 4) t += block(2 * (s - 1)) + block(2 * (s - 1) + 1);
-  t += ws.T(279) + " : " + HexPad(kFlashBase + static_cast<uint32_t>(SegmentStart(s)), 1) + " " +
-       ws.T(280) + " : " + (s <= 1 ? "64Kb" : "128Kb");
+  t += ws.T(msg::kStart) + " : " + HexPad(kFlashBase + static_cast<uint32_t>(SegmentStart(s)), 1) + " " +
+       ws.T(msg::kLength) + " : " + (s <= 1 ? "64Kb" : "128Kb");
   return t;
 }
 

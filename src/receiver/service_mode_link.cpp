@@ -15,16 +15,16 @@ std::string ReceiverSession::ReadResponse(int32_t maximum, bool quiet) {
   std::string data;
   const int32_t n = serial::CommRead(GetPortNr(), data, maximum);
   if (n >= 1) return data;
-  if (!quiet) LogItem(n < 0 ? T(234) : T(235));
+  if (!quiet) LogItem(n < 0 ? T(msg::kErrorReadingResponse) : T(msg::kNoResponseData));
   return {};
 }
 
 bool ReceiverSession::ReadWriteFlash(const std::string& command, const std::string& expected) {
   if (Send(command) != static_cast<int32_t>(command.size()) + 1) {
-    LogItem(T(220));
+    LogItem(T(msg::kErrorWritingCommand));
     return false;
   }
-  if (serial::WaitforData(GetPortNr()) == -1) LogItem(T(244));
+  if (serial::WaitforData(GetPortNr()) == -1) LogItem(T(msg::kTimeOut));
   const std::string reply = ReadResponse(static_cast<int32_t>(expected.size()) + 1, false);
   return reply == expected + "\r";
 }
@@ -42,7 +42,7 @@ bool ReceiverSession::OpenPort(const std::string& speed) {
   portOpen_ = true;
   currentSpeed_ = speed;
   SetLights(true);
-  LogItem(name + ": " + T(201));
+  LogItem(name + ": " + T(msg::kPortOpen));
   portFrameEnabled = false;
   return true;
 }
@@ -57,10 +57,10 @@ void ReceiverSession::ClosePort() {
 
 std::string ReceiverSession::EnterServiceMode(bool enableOperations) {
   if (Send(kAccessCode) != 8) {
-    LogItem(T(236));
+    LogItem(T(msg::kServiceModeNotEntered));
     return {};
   }
-  LogItem(T(237));
+  LogItem(T(msg::kEnteringServiceMode));
   serial::WaitforData(GetPortNr());
   const std::string reply = ReadResponse(kIdentificationReply, false);
   if (reply.empty()) {
@@ -74,17 +74,17 @@ std::string ReceiverSession::EnterServiceMode(bool enableOperations) {
   connected_ = true;
   SetLights(enableOperations);
   if (!ModelAccepted(identificationLine_))
-    ws_.ui.message(T(238) + kCrLf + T(177), Icon::Exclamation);
+    ws_.ui.message(T(msg::kReceiverNotRecognised) + kCrLf + T(msg::kOnlyPhilipsSupported), Icon::Exclamation);
   return identificationLine_;
 }
 
 bool ReceiverSession::ExitServiceMode() {
   if (Send(kExitCommand) != 4) {
     serial::CommFlush(GetPortNr());
-    LogItem(T(239));
+    LogItem(T(msg::kErrorExitingServiceMode));
     return false;
   }
-  LogItem(T(193));
+  LogItem(T(msg::kExitServiceMode));
   if (serial::WaitforData(GetPortNr()) != -1) {
     const std::string reply = ReadResponse(4, false);
     if (!reply.empty()) LogItem(reply);
@@ -101,10 +101,10 @@ void ReceiverSession::ChangeSpeed(bool logReply) {
   currentSpeed_ = speed;
   const std::string command = SpeedCommand(speed);
   if (Send(command) != static_cast<int32_t>(command.size()) + 1) {
-    LogItem(T(240));
+    LogItem(T(msg::kErrorChangingSpeed));
     return;
   }
-  LogItem(T(241) + " " + speed);
+  LogItem(T(msg::kChangeSpeedTo) + " " + speed);
   serial::WaitforData(GetPortNr());
   const std::string reply = ReadResponse(1, true);
   if (!reply.empty() && logReply) LogItem(reply);
@@ -114,20 +114,20 @@ void ReceiverSession::ChangeSpeed(bool logReply) {
 
 bool ReceiverSession::TestConnection() {
   if (ReadWriteFlash(kTestCommand, kTestReply)) {
-    LogItem(T(243) + " " + GetSelectedSpeed());
+    LogItem(T(msg::kConnectionTestedOk) + " " + GetSelectedSpeed());
     return true;
   }
-  LogItem(T(242));
+  LogItem(T(msg::kErrorTestingConnection));
   return false;
 }
 
 bool ReceiverSession::Connect() {
   if (connected_) {
-    ws_.ui.message(T(216), Icon::None);
+    ws_.ui.message(T(msg::kAlreadyConnected), Icon::None);
     return false;
   }
   if (portOpen_) {
-    ws_.ui.message(T(217), Icon::None);
+    ws_.ui.message(T(msg::kPortAlreadyOpen), Icon::None);
     return false;
   }
   if (!OpenPort("9600")) return false;
@@ -147,19 +147,19 @@ bool ReceiverSession::Connect() {
 
 bool ReceiverSession::Disconnect() {
   if (!connected_) {
-    ws_.ui.message(T(218), Icon::None);
+    ws_.ui.message(T(msg::kNotConnected), Icon::None);
     return false;
   }
   const std::string name = GetPortName();
   if (!ExitServiceMode()) return false;
   ClosePort();
-  LogItem(name + ": " + T(219));
+  LogItem(name + ": " + T(msg::kPortClosed));
   return true;
 }
 
 void ReceiverSession::OpenPortButton() {
   if (portOpen_) {
-    ws_.ui.message(T(217), Icon::None);
+    ws_.ui.message(T(msg::kPortAlreadyOpen), Icon::None);
     return;
   }
   OpenPort(GetSelectedSpeed());
@@ -176,7 +176,7 @@ void ReceiverSession::ManualCommand(const std::string& text) {
     const std::string reply = ReadResponse(64, false);
     if (!reply.empty()) LogItem("< " + reply);
   } else {
-    LogItem(T(220));
+    LogItem(T(msg::kErrorWritingCommand));
   }
 }
 

@@ -79,7 +79,7 @@ void ReceiverSession::EndOperation() {
 }
 
 void ReceiverSession::AbortCommand() {
-  if (ws_.ui.ask(T(231) + kCrLf + T(232), Buttons::YesNo, Icon::Question, Answer::No) ==
+  if (ws_.ui.ask(T(msg::kAbortQuestion) + kCrLf + T(msg::kAbortTakesTime), Buttons::YesNo, Icon::Question, Answer::No) ==
       Answer::Yes)
     abort_.store(true);
 }
@@ -113,7 +113,7 @@ bool ReceiverSession::Aborting() {
 
 bool ReceiverSession::RequireConnection() {
   if (connected_) return true;
-  ws_.ui.message(T(218), Icon::Critical);
+  ws_.ui.message(T(msg::kNotConnected), Icon::Critical);
   return false;
 }
 
