@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/memory_settings_store.h"
 #include "config/message_table.h"
 #include "config/settings_store.h"
 #include "lists/channel_list.h"
 #include "lists/transponder_list.h"
 #include "sample_image.h"
+#include "support/memory_settings_store.h"
 
 namespace tolvarin {
 namespace {
@@ -37,20 +37,24 @@ struct Bench {
   SilentUi ui;
   MessageTable texts = MessageTable::English();
   MemorySettingsStore settings;
-  Workspace ws{ui, texts, settings};
+  Services svc{ui, texts, settings};
+  Document doc;
+  ListOptions options;
+  ListBuffers buffers;
+  ListContext ws{svc, doc, options, buffers};
   std::string dir;
 
   Bench() {
-    ws.FillMaxBoxes();
+    options.FillMaxBoxes(texts);
     std::string tmpl = (std::filesystem::temp_directory_path() / "tolvarin-bench-XXXXXX").string();
     dir = ::mkdtemp(tmpl.data());
     samples::SampleOptions o;
     o.channels = 2182;
     o.transponders = 254;
-    ws.data.Assign(samples::MakeSampleImage(o));
+    doc.data.Assign(samples::MakeSampleImage(o));
     // The binary lists as files: the data of the TCS and TPT blocks.
-    Write(dir + "/TCS", ws.data.Read(0x44, 2182 * 30));
-    Write(dir + "/TPT", ws.data.Read(65536 + 0x44, 254 * 12));
+    Write(dir + "/TCS", doc.data.Read(0x44, 2182 * 30));
+    Write(dir + "/TPT", doc.data.Read(65536 + 0x44, 254 * 12));
     ExportChannelList(ws, dir + "/TCS", dir + "/TCS.txt");
     ExportChannelList(ws, dir + "/TCS", dir + "/TCS.csv");
     ExportTransponderList(ws, dir + "/TPT", dir + "/TPT.txt");

@@ -10,11 +10,12 @@
 #include <sstream>
 #include <string>
 
+#include "app/app_controller.h"
 #include "config/message_table.h"
 #include "config/settings_store.h"
+#include "core/workspace.h"
 #include "support/memory_settings_store.h"
 #include "support/scripted_ui.h"
-#include "core/workspace.h"
 
 namespace tolvarin::testing {
 
@@ -51,13 +52,27 @@ inline std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-// A workspace with English texts, in-memory settings and a scripted user interface.
+// The application layer with English texts, in-memory settings and a scripted user interface;
+// doc, form and lc are its loaded image, main window state and list conversions' view.
+struct TestApp {
+  ScriptedUi ui;
+  MessageTable texts = MessageTable::English();
+  MemorySettingsStore settings;
+  Services svc{ui, texts, settings};
+  AppController app{svc};
+  Document& doc = app.document();
+  MainFormState& form = app.form();
+  ListBuffers& buffers = app.buffers();
+  ListContext lc{svc, doc, form.lists, buffers};
+};
+
+// A workspace for the receiver session, with English texts, in-memory settings and a scripted
+// user interface.
 struct TestWorkspace {
   ScriptedUi ui;
   MessageTable texts = MessageTable::English();
   MemorySettingsStore settings;
   Workspace ws{ui, texts, settings};
-  TestWorkspace() { ws.FillMaxBoxes(); }
 };
 
 // Where the build put the programs (set by CTest); empty when run by hand from the build dir.

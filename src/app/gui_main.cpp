@@ -14,25 +14,24 @@ int main(int argc, char** argv) {
   tolvarin::QtUserInterface ui;
   tolvarin::MessageTable texts = tolvarin::MessageTable::English();
   tolvarin::QtSettingsStore store;
-  tolvarin::Workspace ws(ui, texts, store);
-  ws.knownIdLocations = store.get(tolvarin::settings::kKnownIDLocations);
-  if (ws.knownIdLocations.empty())
-    ws.knownIdLocations = tolvarin::settings::kDefaultKnownIDLocations;
-  ws.FillMaxBoxes();
+  tolvarin::Services services(ui, texts, store);
+  tolvarin::AppController controller(services);
 
-  tolvarin::MainWindow window(ws);
+  tolvarin::MainWindow window(controller);
   ui.setOwner(&window);
   ui.setTexts(&texts);
   ui.setStatusSink([&](const std::string& a, const std::string& d) { window.showStatus(a, d); });
+  controller.StartUp();
   window.show();
   const QStringList args = QApplication::arguments();
   if (args.size() > 1) {
-    ui.presetNextFile(args.at(1).toLocal8Bit().toStdString());
-    window.loadBin();
+    controller.LoadBin(args.at(1).toLocal8Bit().toStdString());
+    window.refresh();
+    controller.ShowStatus();
   }
 
   const int status = QApplication::exec();
-  store.set(tolvarin::settings::kKnownIDLocations, ws.knownIdLocations);
-  if (!ws.currentFileName.empty()) store.set(tolvarin::settings::kBinFile, ws.currentFileName);
+  const QPoint at = window.pos();
+  controller.StoreSettings({at.x(), at.y(), window.isMinimized()});
   return status;
 }

@@ -29,7 +29,8 @@ std::string FileFieldText(const std::string& name) {
   return part;
 }
 
-MainWindow::MainWindow(Workspace& ws, QWidget* parent) : QMainWindow(parent), ws_(ws) {
+MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent), app_(app) {
+  const Services& ws = app.services();
   setWindowTitle(QStringLiteral("Tolvarin v" TOLVARIN_VERSION));
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
@@ -61,36 +62,35 @@ MainWindow::MainWindow(Workspace& ws, QWidget* parent) : QMainWindow(parent), ws
 
   connect(load_, &QPushButton::clicked, this, &MainWindow::loadBin);
   connect(list_, &QListWidget::currentRowChanged, this,
-          [this](int row) { ws_.selectedBlock = row; });
+          [this](int row) { app_.form().selectedBlock = row; });
 }
 
 void MainWindow::loadBin() {
-  // With no data file yet in this run, the chooser starts at the file of the last run.
-  std::string proposed = ws_.currentFileName;
-  if (proposed.empty()) proposed = ws_.settings.get(settings::kBinFile);
-  if (proposed.empty()) proposed = kDefaultDataFileName;
-  LoadDataFile(ws_, proposed);
+  app_.LoadBin();
   refresh();
-  showStatus({}, {});
 }
 
 void MainWindow::refresh() {
   list_->clear();
-  for (const auto& line : ws_.blockList) list_->addItem(Text(line));
-  if (ws_.selectedBlock >= 0) list_->setCurrentRow(ws_.selectedBlock);
-  size_->setText(Text(ws_.sizeField));
-  type_->setText(Text(ws_.fileTypeDisplay));
+  const Document& doc = app_.document();
+  const int selected = app_.form().selectedBlock;
+  for (const auto& line : doc.blockList) list_->addItem(Text(line));
+  if (selected >= 0) list_->setCurrentRow(selected);
+  size_->setText(Text(app_.form().sizeField));
+  type_->setText(Text(doc.fileTypeDisplay));
 }
 
 void MainWindow::showStatus(const std::string& action, const std::string& detail) {
   std::string text = action;
   if (!detail.empty()) text = action + " " + detail + "...";
-  if (text.empty()) text = ws_.currentFileName;
+  const Document& doc = app_.document();
+  if (text.empty()) text = doc.currentFileName;
   if (text.empty()) text = "...";
   statusBar()->showMessage(Text(text));
-  file_->setText(Text(FileFieldText(ws_.currentFileName)));
-  status_->setText(!ws_.currentFileName.empty() && ws_.dataChanged ? Text(ws_.T(msg::kFileChanged))
-                                                                   : QStringLiteral("-"));
+  file_->setText(Text(FileFieldText(doc.currentFileName)));
+  status_->setText(!doc.currentFileName.empty() && doc.dataChanged
+                       ? Text(app_.services().T(msg::kFileChanged))
+                       : QStringLiteral("-"));
 }
 
 }  // namespace tolvarin

@@ -3,7 +3,7 @@
 
 #include <QMainWindow>
 
-#include "core/workspace.h"
+#include "app/app_controller.h"
 
 class QLabel;
 class QListWidget;
@@ -14,7 +14,7 @@ namespace tolvarin {
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  explicit MainWindow(Workspace& ws, QWidget* parent = nullptr);
+  explicit MainWindow(AppController& app, QWidget* parent = nullptr);
   // "&Load Bin": choose a data file and load it.
   void loadBin();
   void refresh();
@@ -28,7 +28,7 @@ class MainWindow : public QMainWindow {
   QPushButton* loadButton() const { return load_; }
 
  private:
-  Workspace& ws_;
+  AppController& app_;
   QListWidget* list_;
   QLabel* file_;
   QLabel* size_;

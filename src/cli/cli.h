@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_controller.h"
 #include "cli/console_ui.h"
 #include "config/message_table.h"
 #include "config/settings_store.h"
@@ -59,7 +60,26 @@ int Fail(int status, const std::string& text);
 // Usage error for a command: its usage on stderr, status 2.
 int UsageError(const Command& c, const std::string& text);
 
-// A workspace with the stored KnownIDLocations; writes it back when done.
+// The application layer for one command, started as the main window starts (stored file boxes,
+// options, KnownIDLocations); KnownIDLocations is stored back when done.
+class AppSession {
+ public:
+  explicit AppSession(Context& c);
+  ~AppSession();
+  AppSession(const AppSession&) = delete;
+  AppSession& operator=(const AppSession&) = delete;
+
+  Services svc;
+  AppController app;
+};
+
+// The exit status of what became of an operation.
+inline int StatusOf(Outcome o) {
+  return o == Outcome::Done ? kOk : kFailed;
+}
+
+// A workspace with the stored KnownIDLocations; writes it back when done. Used by the receiver
+// commands until the engine takes its image as a copy.
 class Session {
  public:
   explicit Session(Context& c);
@@ -72,8 +92,6 @@ class Session {
 
 // Loads IMAGE into the session's workspace; false (message shown) when it cannot.
 bool LoadImage(Session& s, Context& c, const std::string& path);
-// Writes the session's DataArea back to path, replacing it only when complete.
-bool WriteImage(Session& s, const std::string& path);
 
 std::vector<Command> DataFileCommands();
 std::vector<Command> ListCommands();

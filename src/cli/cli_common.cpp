@@ -2,6 +2,7 @@
 
 #include "cli/cli.h"
 #include "config/setting_keys.h"
+#include "core/block_table.h"
 #include "core/data_files.h"
 #include "core/file_io.h"
 
@@ -58,31 +59,30 @@ int UsageError(const Command& c, const std::string& text) {
   return kUsage;
 }
 
+AppSession::AppSession(Context& c) : svc(c.ui, c.texts, c.settings), app(svc) {
+  app.StartUp();
+}
+
+AppSession::~AppSession() {
+  svc.settings.set(settings::kKnownIDLocations, app.knownIdLocations());
+}
+
 Session::Session(Context& c) : ws(c.ui, c.texts, c.settings), c_(c) {
   ws.knownIdLocations = c.settings.get(settings::kKnownIDLocations);
   if (ws.knownIdLocations.empty()) ws.knownIdLocations = settings::kDefaultKnownIDLocations;
-  const std::string clean = c.settings.get(settings::kCleanNames);
-  if (clean == "1") ws.cleanNames = true;
-  ws.FillMaxBoxes();
 }
 
 Session::~Session() {
   c_.settings.set(settings::kKnownIDLocations, ws.knownIdLocations);
 }
 
-bool LoadImage(Session& s, Context& c, const std::string& path) {
-  c.ui.queueFile(path);
-  return LoadDataFile(s.ws, path);
-}
-
-bool WriteImage(Session& s, const std::string& path) {
-  std::string error;
-  if (WriteFileReplacing(path, s.ws.data.bytes(), error)) {
-    s.ws.dataChanged = false;
-    return true;
-  }
-  s.ws.ui.message(s.ws.T(msg::kErrorWritingTheFile) + " " + path + " !\r\n" + error, Icon::Critical);
-  return false;
+bool LoadImage(Session& s, Context&, const std::string& path) {
+  if (LoadDataFile(s.ws, s.ws, path) != Outcome::Done) return false;
+  s.ws.sizeField = std::to_string(s.ws.data.size()) + " " + s.ws.T(msg::kBytes);
+  s.ws.fileTypeDisplay.clear();
+  ScanBlocks(s.ws, s.ws.texts, s.ws.knownIdLocations);
+  s.ws.EnableButtons();
+  return true;
 }
 
 }  // namespace tolvarin::cli

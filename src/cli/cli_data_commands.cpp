@@ -26,10 +26,11 @@ int Info(const Command& self, Context& c, const std::vector<std::string>& argv) 
   if (a.positional().size() != 1) return UsageError(self, "expects one IMAGE");
   // An empty name would end the load as silently as a cancelled chooser.
   if (a.positional()[0].empty()) return UsageError(self, "IMAGE is empty");
-  Session s(c);
-  if (!LoadImage(s, c, a.positional()[0])) return kFailed;
-  std::printf("%s\n%s\n", s.ws.sizeField.c_str(), s.ws.fileTypeDisplay.c_str());
-  for (const auto& line : s.ws.blockList) std::printf("%s\n", line.c_str());
+  AppSession s(c);
+  if (s.app.LoadBin(a.positional()[0]) != Outcome::Done) return kFailed;
+  const Document& doc = s.app.document();
+  std::printf("%s\n%s\n", s.app.form().sizeField.c_str(), doc.fileTypeDisplay.c_str());
+  for (const auto& line : doc.blockList) std::printf("%s\n", line.c_str());
   return kOk;
 }
 
@@ -58,8 +59,8 @@ int ParseBlockArgs(const Command& self, const Args& a, bool wantsFile, BlockArgs
 }
 
 // The block must be listed, as on the main window where only listed blocks can be selected.
-bool BlockListed(Session& s, int k) {
-  if (k < static_cast<int>(s.ws.blockList.size())) return true;
+bool BlockListed(AppSession& s, int k) {
+  if (k < static_cast<int>(s.app.document().blockList.size())) return true;
   Fail(kFailed, "block " + std::to_string(k) + " is not in the image");
   return false;
 }
@@ -69,10 +70,9 @@ int SaveBlockCmd(const Command& self, Context& c, const std::vector<std::string>
   if (a.help()) return std::printf("%s", self.usage.c_str()), kOk;
   BlockArgs b;
   if (int st = ParseBlockArgs(self, a, true, b)) return st;
-  Session s(c);
-  if (!LoadImage(s, c, b.image) || !BlockListed(s, b.block)) return kFailed;
-  c.ui.queueFile(b.file);
-  return SaveBlock(s.ws, b.block, b.scope) ? kOk : kFailed;
+  AppSession s(c);
+  if (s.app.LoadBin(b.image) != Outcome::Done || !BlockListed(s, b.block)) return kFailed;
+  return StatusOf(s.app.SaveBlock(b.block, b.scope, b.file));
 }
 
 int LoadBlockCmd(const Command& self, Context& c, const std::vector<std::string>& argv) {
@@ -80,11 +80,10 @@ int LoadBlockCmd(const Command& self, Context& c, const std::vector<std::string>
   if (a.help()) return std::printf("%s", self.usage.c_str()), kOk;
   BlockArgs b;
   if (int st = ParseBlockArgs(self, a, true, b)) return st;
-  Session s(c);
-  if (!LoadImage(s, c, b.image) || !BlockListed(s, b.block)) return kFailed;
-  c.ui.queueFile(b.file);
-  if (!LoadBlock(s.ws, b.block, b.scope)) return kFailed;
-  return WriteImage(s, b.image) ? kOk : kFailed;
+  AppSession s(c);
+  if (s.app.LoadBin(b.image) != Outcome::Done || !BlockListed(s, b.block)) return kFailed;
+  if (s.app.LoadBlock(b.block, b.scope, b.file) != Outcome::Done) return kFailed;
+  return StatusOf(s.app.WriteImageBack(b.image));
 }
 
 int ClearBlockCmd(const Command& self, Context& c, const std::vector<std::string>& argv) {
@@ -95,10 +94,11 @@ int ClearBlockCmd(const Command& self, Context& c, const std::vector<std::string
   const std::string fill = a.value("--fill");
   if (fill != "00" && fill != "FF" && fill != "ff")
     return UsageError(self, "--fill must be 00 or FF");
-  Session s(c);
-  if (!LoadImage(s, c, b.image) || !BlockListed(s, b.block)) return kFailed;
-  if (!ClearBlock(s.ws, b.block, b.scope, fill == "00" ? 0x00 : 0xFF)) return kFailed;
-  return WriteImage(s, b.image) ? kOk : kFailed;
+  AppSession s(c);
+  if (s.app.LoadBin(b.image) != Outcome::Done || !BlockListed(s, b.block)) return kFailed;
+  if (s.app.ClearBlock(b.block, b.scope, fill == "00" ? 0x00 : 0xFF) != Outcome::Done)
+    return kFailed;
+  return StatusOf(s.app.WriteImageBack(b.image));
 }
 
 }  // namespace

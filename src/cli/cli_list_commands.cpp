@@ -49,8 +49,8 @@ int ParseConversion(const Command& self, Context& c, const Args& a, List list, b
   out.max = a.value("--max", c.texts[msg::kNoChange]);
   if (!ValidMax(out.max, c.texts))
     return UsageError(self, "--max must be a number from 0 to " +
-                                std::to_string(kMaxEntriesCeiling) + " or \"" + c.texts[msg::kNoChange] +
-                                "\"");
+                                std::to_string(kMaxEntriesCeiling) + " or \"" +
+                                c.texts[msg::kNoChange] + "\"");
   if (EqualsIgnoreCase(out.max, c.texts[msg::kNoChange])) out.max = c.texts[msg::kNoChange];
   out.cleanNames = a.has("--clean-names");
   if (list == List::Transponders) {
@@ -69,12 +69,17 @@ std::set<std::string> ConversionFlags(List list) {
 
 // The main window's options as the command line set them. Called after an image was loaded,
 // since the block scan puts the list counts into the maximum boxes and sets the swap option.
-void ApplyOptions(Session& s, const ConversionArgs& o, List list) {
-  MaxEntriesBox& box = list == List::Channels ? s.ws.tcsMax : s.ws.tptMax;
+void ApplyOptions(AppSession& s, const ConversionArgs& o, List list) {
+  ListOptions& options = s.app.form().lists;
+  MaxEntriesBox& box = list == List::Channels ? options.tcsMax : options.tptMax;
   box.text = o.max;
-  box.Validate(s.ws.T(msg::kNoChange));
-  s.ws.cleanNames = o.cleanNames;
-  if (o.pioneerSwap >= 0) s.ws.pioneerSwap = o.pioneerSwap == 1;
+  box.Validate(s.svc.T(msg::kNoChange));
+  options.cleanNames = o.cleanNames;
+  if (o.pioneerSwap >= 0) options.pioneerSwap = o.pioneerSwap == 1;
+}
+
+ListKindId KindOf(List list) {
+  return list == List::Channels ? ListKindId::Channels : ListKindId::Transponders;
 }
 
 int Export(const Command& self, Context& c, const std::vector<std::string>& argv, List list) {
@@ -82,18 +87,15 @@ int Export(const Command& self, Context& c, const std::vector<std::string>& argv
   if (a.help()) return std::printf("%s", self.usage.c_str()), kOk;
   ConversionArgs o;
   if (int st = ParseConversion(self, c, a, list, true, o)) return st;
-  Session s(c);
-  std::string source = o.list;
+  AppSession s(c);
   if (!o.image.empty()) {
-    if (!LoadImage(s, c, o.image)) return kFailed;
-    source = kMemoryName;
-  } else {
-    s.ws.pioneerSwap = false;
+    if (s.app.LoadBin(o.image) != Outcome::Done) return kFailed;
+    ApplyOptions(s, o, list);
+    return StatusOf(s.app.ExportList(KindOf(list), o.text));
   }
+  s.app.form().lists.pioneerSwap = false;
   ApplyOptions(s, o, list);
-  const bool ok = list == List::Channels ? ExportChannelList(s.ws, source, o.text)
-                                         : ExportTransponderList(s.ws, source, o.text);
-  return ok ? kOk : kFailed;
+  return StatusOf(s.app.ConvertFile(KindOf(list), o.list, o.text));
 }
 
 int Import(const Command& self, Context& c, const std::vector<std::string>& argv, List list) {
@@ -101,46 +103,40 @@ int Import(const Command& self, Context& c, const std::vector<std::string>& argv
   if (a.help()) return std::printf("%s", self.usage.c_str()), kOk;
   ConversionArgs o;
   if (int st = ParseConversion(self, c, a, list, false, o)) return st;
-  Session s(c);
-  std::string destination = o.list;
+  AppSession s(c);
+  Outcome outcome;
   if (!o.image.empty()) {
-    if (!LoadImage(s, c, o.image)) return kFailed;
-    destination = kMemoryName;
+    if (s.app.LoadBin(o.image) != Outcome::Done) return kFailed;
+    ApplyOptions(s, o, list);
+    outcome = s.app.ImportList(KindOf(list), o.text);
   } else {
-    s.ws.pioneerSwap = false;
+    s.app.form().lists.pioneerSwap = false;
+    ApplyOptions(s, o, list);
+    outcome = s.app.ConvertText(KindOf(list), o.text, o.list);
   }
-  ApplyOptions(s, o, list);
-  bool ok;
-  if (list == List::Channels) {
-    ok = ImportChannelList(s.ws, destination, o.text);
-  } else {
-    TransponderImportReport report;
-    ok = ImportTransponderList(s.ws, destination, o.text, &report);
-    if (report.outOfRangeEntries > 0)
-      std::fprintf(stderr,
-                   "tolvarin-cli: %lld transponder line(s) with a frequency outside the range a "
-                   "record can hold were stored as unused records (first: entry %lld)\n",
-                   static_cast<long long>(report.outOfRangeEntries),
-                   static_cast<long long>(report.firstOutOfRangeEntry));
-  }
-  if (!ok) return kFailed;
-  if (destination != kMemoryName) return kOk;
-  ScanBlocks(s.ws);
-  return WriteImage(s, o.image) ? kOk : kFailed;
+  if (s.app.lastOutOfRangeEntries() > 0)
+    std::fprintf(stderr,
+                 "tolvarin-cli: %lld transponder line(s) with a frequency outside the range a "
+                 "record can hold were stored as unused records (first: entry %lld)\n",
+                 static_cast<long long>(s.app.lastOutOfRangeEntries()),
+                 static_cast<long long>(s.app.lastFirstOutOfRangeEntry()));
+  if (outcome != Outcome::Done) return kFailed;
+  if (o.image.empty()) return kOk;
+  return StatusOf(s.app.WriteImageBack(o.image));
 }
 
 int ImageTool(const Command& self, Context& c, const std::vector<std::string>& argv,
-              bool (*tool)(Workspace&)) {
+              Outcome (AppController::*tool)()) {
   Args a(argv, {}, {});
   if (a.help()) return std::printf("%s", self.usage.c_str()), kOk;
   if (!a.ok()) return UsageError(self, a.error());
   if (a.positional().size() != 1) return UsageError(self, "expects one IMAGE");
   const std::string image = a.positional()[0];
-  Session s(c);
-  if (!LoadImage(s, c, image)) return kFailed;
-  tool(s.ws);
-  if (!s.ws.dataChanged) return kOk;  // nothing to save; a missing block was reported
-  return WriteImage(s, image) ? kOk : kFailed;
+  AppSession s(c);
+  if (s.app.LoadBin(image) != Outcome::Done) return kFailed;
+  if ((s.app.*tool)() != Outcome::Done) return kFailed;
+  if (!s.app.document().dataChanged) return kOk;  // nothing to save
+  return StatusOf(s.app.WriteImageBack(image));
 }
 
 const char* kMaxHelp =
@@ -227,10 +223,10 @@ std::vector<Command> ListCommands() {
     return Import(c, x, a, List::Transponders);
   };
   v[4].run = [c = v[4]](Context& x, const std::vector<std::string>& a) {
-    return ImageTool(c, x, a, &SwapDiseqc);
+    return ImageTool(c, x, a, &AppController::SwapDiseqc);
   };
   v[5].run = [c = v[5]](Context& x, const std::vector<std::string>& a) {
-    return ImageTool(c, x, a, &CleanupTransponders);
+    return ImageTool(c, x, a, &AppController::CleanupTransponders);
   };
   return v;
 }

@@ -59,9 +59,7 @@ int main(int argc, char** argv) {
     MessageTable texts = MessageTable::English();
     QtSettingsStore store;
     cli::Context ctx{ui, texts, store, yes};
-    const int status = c.run(ctx, rest);
-    if (status == cli::kOk && ui.failed()) return cli::kFailed;
-    return status;
+    return c.run(ctx, rest);
   }
   std::fprintf(stderr, "tolvarin-cli: unknown command '%s'\n", name.c_str());
   PrintUsage(stderr, commands);

@@ -11,9 +11,7 @@ std::string ConsoleUi::ForTerminal(const std::string& text) {
   return out;
 }
 
-void ConsoleUi::message(const std::string& text, Icon icon, const std::string&) {
-  // A warning informs; only a critical message means the operation was refused or failed.
-  if (icon == Icon::Critical) failed_ = true;
+void ConsoleUi::message(const std::string& text, Icon, const std::string&) {
   std::fprintf(err_, "%s\n", ForTerminal(text).c_str());
   std::fflush(err_);
 }

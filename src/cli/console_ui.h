@@ -18,8 +18,6 @@ class ConsoleUi : public UserInterface {
   void queueFile(const std::string& path) { files_.push_back(path); }
   void queueFill(FillChoice f) { fills_.push_back(f); }
 
-  // A critical message was shown.
-  bool failed() const { return failed_; }
   // A question was answered with its safe default because --yes was not given.
   bool refused() const { return refused_; }
 
@@ -41,7 +39,6 @@ class ConsoleUi : public UserInterface {
   std::FILE* err_;
   std::deque<std::string> files_;
   std::deque<FillChoice> fills_;
-  bool failed_ = false;
   bool refused_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 namespace tolvarin::msg {
 
+inline constexpr int kTextFiles = 0;  // Text Files
 inline constexpr int kBinFiles = 1;  // Bin Files
 inline constexpr int kAllFiles = 2;  // All Files
 inline constexpr int kFileLabel = 3;  // File :
@@ -37,6 +38,7 @@ inline constexpr int kEntries = 45;  // entries.
 inline constexpr int kAlsoContainsTransponderList = 46;  // also contains a Transponder list!
 inline constexpr int kCopyCleanedTptQuestion = 47;  // Do you want to copy the cleaned TPT (Block
 inline constexpr int kToThisBlockQuestion = 48;  // ) to this block ?
+inline constexpr int kCsvFiles = 49;  // CSV Files (Comma Separated)
 inline constexpr int kBlock = 51;  // Block
 inline constexpr int kTcs = 62;  // TCS
 inline constexpr int kTpt = 63;  // TPT
@@ -45,6 +47,19 @@ inline constexpr int kFileManagement = 121;  // File Management
 inline constexpr int kLoadBinCaption = 124;  // &Load Bin
 inline constexpr int kLoadBinTip = 125;  // Load a binary file
 inline constexpr int kFileFieldLabel = 126;  // File :
+inline constexpr int kNoFileOpen = 152;  // No File Open!
+inline constexpr int kNoUsableBlocks = 153;  // File does not contain any usable blocks
+inline constexpr int kPleaseSelectBlockTo = 154;  // Please select a block to
+inline constexpr int kSaveAction = 155;  // Save
+inline constexpr int kUpdateAction = 156;  // Update
+inline constexpr int kClearAction = 157;  // Clear
+inline constexpr int kEmptyBlockNothingToDo = 158;  // Empty block, nothing to do!
+inline constexpr int kClearDataOfBlock = 159;  // Clear data of block
+inline constexpr int kClearWholeDataArea = 160;  // CLEAR THE WHOLE DATA AREA (512KB) ?????
+inline constexpr int kClearBlock = 161;  // Clear block
+inline constexpr int kSixtyFourKbytes = 162;  // (64Kbytes)
+inline constexpr int kFileChangedNotSaved = 164;  // File has been changed, but not saved !
+inline constexpr int kContinueAnyway = 165;  // Continue anyway ?
 inline constexpr int kExitAnyway = 166;  // Exit anyway ?
 inline constexpr int kSelectFileName = 167;  // Select FileName
 inline constexpr int kFileSmallerThan512Kb = 174;  // Current File is smaller then 512Kb (it's

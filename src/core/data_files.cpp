@@ -5,54 +5,30 @@
 #include "core/block_table.h"
 #include "core/file_io.h"
 #include "core/text_format.h"
+#include "core/write_error.h"
 
 namespace tolvarin {
 namespace {
 
-std::vector<FileFilter> DataFileFilters(const Workspace& ws) {
-  return {{ws.T(msg::kBinFiles), "*.bin"}, {ws.T(msg::kAllFiles), "*.*"}};
-}
-
-std::vector<FileFilter> BlockFileFilters(const Workspace& ws) {
-  return {{ws.T(msg::kAllFiles), "*.*"}};
-}
-
-// Shows the chooser; a rejected proposed name is replaced by fallback and shown once more.
-std::string Choose(Workspace& ws, FileDialog kind, const std::string& proposed,
-                   const std::string& fallback, const std::vector<FileFilter>& filters) {
-  std::string name = StripFileNameChars(proposed);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    FileChoice c = ws.ui.chooseFile(kind, ws.T(msg::kSelectFileName), name, filters, 0);
-    if (c.outcome == FileChoice::Outcome::Chosen) return c.path;
-    if (c.outcome == FileChoice::Outcome::Cancelled) return {};
-    name = fallback;
-  }
-  return {};
-}
-
-void CannotOpen(Workspace& ws, const std::string& name, const std::string& reason = {}) {
-  std::string text = ws.T(msg::kFileLabel) + " " + name + " " + ws.T(msg::kCanNotBeOpened);
+void CannotOpen(const Services& svc, const std::string& name, const std::string& reason = {}) {
+  std::string text = svc.T(msg::kFileLabel) + " " + name + " " + svc.T(msg::kCanNotBeOpened);
   if (!reason.empty()) text += kCrLf + reason;
-  ws.ui.message(text, Icon::Critical);
+  svc.ui.message(text, Icon::Critical);
 }
 
 // The overwrite question; true when the file may be written.
-bool MayOverwrite(Workspace& ws, const std::string& path) {
+bool MayOverwrite(const Services& svc, const std::string& path) {
   if (!FileExists(path)) return true;
-  const std::string q = ws.T(msg::kFileLabel) + " " + path + " " + ws.T(msg::kAlreadyExists) + kCrLf + ws.T(msg::kOverwriteQuestion);
-  return ws.ui.ask(q, Buttons::YesNo, Icon::Question, Answer::No) == Answer::Yes;
+  const std::string q = svc.T(msg::kFileLabel) + " " + path + " " + svc.T(msg::kAlreadyExists) +
+                        kCrLf + svc.T(msg::kOverwriteQuestion);
+  return svc.ui.ask(q, Buttons::YesNo, Icon::Question, Answer::No) == Answer::Yes;
 }
 
-bool WriteOrReport(Workspace& ws, const std::string& path, std::string_view data) {
+bool WriteOrReport(const Services& svc, const std::string& path, std::string_view data) {
   std::string error;
   if (WriteFileReplacing(path, data, error)) return true;
-  ws.ui.message(ws.T(msg::kErrorWritingTheFile) + " " + path + " !" + kCrLf + error, Icon::Critical);
+  ReportWriteError(svc, path, error);
   return false;
-}
-
-std::string ProposedBlockName(const Workspace& ws, int k, BlockScope scope) {
-  if (scope == BlockScope::WholeArea) return kDefaultDataFileName;
-  return ListFileName(ws, ws.blocks[k].name);
 }
 
 // The bytes a block scope concerns: offset and count within the DataArea.
@@ -61,39 +37,31 @@ struct Range {
   int64_t count;
 };
 
-Range ScopeRange(const Workspace& ws, int k, BlockScope scope) {
-  const BlockEntry& e = ws.blocks[k];
+Range ScopeRange(const Document& doc, int k, BlockScope scope) {
+  const BlockEntry& e = doc.blocks[k];
   switch (scope) {
     case BlockScope::DataOnly:
       return {e.start, e.length};
     case BlockScope::FullBlock:
-      return {BlockBase(ws, e), ws.blockSize};
+      return {BlockBase(doc, e), doc.blockSize};
     case BlockScope::WholeArea:
       break;
   }
-  return {0, std::min<int64_t>(kDataAreaSize, ws.data.size())};
+  return {0, std::min<int64_t>(kDataAreaSize, doc.data.size())};
 }
 
 // Bytes from an entry's start to the end of its block. A damaged length word can make an
 // entry's range reach into the next block's header, which a fill must never overwrite.
-int64_t RoomInBlock(const Workspace& ws, const BlockEntry& e) {
-  return std::max<int64_t>(0, BlockBase(ws, e) + BlockStrideOf(ws.family) - e.start);
-}
-
-// An absent block (beyond a short image) has no bytes of its own: its entry points at offset
-// 0, inside block 0. Only the whole-area scope, which ignores the block, may go on.
-bool BlockPresent(const Workspace& ws, int k, BlockScope scope) {
-  if (k < 0 || k >= kBlockCount) return false;
-  return scope == BlockScope::WholeArea || !ws.blocks[k].name.empty();
-}
-
-void NoteListBox(Workspace& ws, int k, BlockScope scope, const std::string& path) {
-  if (scope != BlockScope::DataOnly) return;
-  if (ws.blocks[k].name == "TCS") ws.tcsBinBox = path;
-  if (ws.blocks[k].name == "TPT") ws.tptBinBox = path;
+int64_t RoomInBlock(const Document& doc, const BlockEntry& e) {
+  return std::max<int64_t>(0, BlockBase(doc, e) + BlockStrideOf(doc.family) - e.start);
 }
 
 }  // namespace
+
+bool BlockPresent(const Document& doc, int k, BlockScope scope) {
+  if (k < 0 || k >= kBlockCount) return false;
+  return scope == BlockScope::WholeArea || !doc.blocks[k].name.empty();
+}
 
 std::string StripFileNameChars(const std::string& name) {
   const size_t slash = name.rfind('/');
@@ -104,15 +72,8 @@ std::string StripFileNameChars(const std::string& name) {
   return out;
 }
 
-std::string ListFileName(const Workspace& ws, const std::string& blockName) {
-  const std::string upper = ToUpper(blockName);
-  if (upper == "TCS" && !ws.tcsBinBox.empty()) return ws.tcsBinBox;
-  if (upper == "TPT" && !ws.tptBinBox.empty()) return ws.tptBinBox;
-  return blockName;
-}
-
-int MyDialog(Workspace& ws, const std::string& question) {
-  switch (ws.ui.askFill(question)) {
+int MyDialog(const Services& svc, const std::string& question) {
+  switch (svc.ui.askFill(question)) {
     case FillChoice::Fill00:
       return 1;
     case FillChoice::FillFF:
@@ -123,153 +84,136 @@ int MyDialog(Workspace& ws, const std::string& question) {
   return 0;
 }
 
-bool LoadDataFile(Workspace& ws, const std::string& proposed) {
-  const std::string path =
-      Choose(ws, FileDialog::Open, proposed, kDefaultDataFileName, DataFileFilters(ws));
-  if (path.empty()) return false;
+Outcome LoadDataFile(Document& doc, const Services& svc, const std::string& path) {
   if (!FileExists(path)) {
-    CannotOpen(ws, path);
-    return false;
+    CannotOpen(svc, path);
+    return Outcome::Failed;
   }
   std::string bytes, error;
   {
-    BusyPointer busy(ws.ui);
+    BusyPointer busy(svc.ui);
     if (!ReadFileBytes(path, bytes, error)) {
-      CannotOpen(ws, path, error);
-      return false;
+      CannotOpen(svc, path, error);
+      return Outcome::Failed;
     }
   }
-  ws.data.Assign(std::move(bytes));
-  ws.currentFileName = path;
-  ws.dataChanged = false;
-  ws.ShowStatus(ws.T(msg::kLoading), path);
-  ws.sizeField = std::to_string(ws.data.size()) + " " + ws.T(msg::kBytes);
-  ws.fileTypeDisplay.clear();
-  ScanBlocks(ws);
-  ws.EnableButtons();
-  return true;
+  doc.data.Assign(std::move(bytes));
+  doc.currentFileName = path;
+  doc.dataChanged = false;
+  svc.ShowStatus(svc.T(msg::kLoading), path);
+  return Outcome::Done;
 }
 
-bool SaveDataFile(Workspace& ws, const std::string& proposed) {
-  const std::string path =
-      Choose(ws, FileDialog::Save, proposed, kDefaultDataFileName, DataFileFilters(ws));
-  if (path.empty()) return false;
-  if (!MayOverwrite(ws, path)) return false;
-  ws.ShowStatus(ws.T(msg::kSaving), path);
+Outcome SaveDataFile(Document& doc, const Services& svc, const std::string& path) {
+  if (!MayOverwrite(svc, path)) return Outcome::Refused;
+  svc.ShowStatus(svc.T(msg::kSaving), path);
   {
-    BusyPointer busy(ws.ui);
-    if (!WriteOrReport(ws, path, ws.data.bytes())) return false;
+    BusyPointer busy(svc.ui);
+    if (!WriteOrReport(svc, path, doc.data.bytes())) return Outcome::Failed;
   }
-  ws.currentFileName = path;
-  ws.dataChanged = false;
-  return true;
+  doc.currentFileName = path;
+  doc.dataChanged = false;
+  return Outcome::Done;
 }
 
-bool LoadBlock(Workspace& ws, int k, BlockScope scope) {
-  if (!BlockPresent(ws, k, scope)) return false;
-  const BlockEntry entry = ws.blocks[k];
-  const std::string path =
-      Choose(ws, FileDialog::Open, ProposedBlockName(ws, k, scope), "", BlockFileFilters(ws));
-  if (path.empty()) return false;
-  NoteListBox(ws, k, scope, path);
-  ws.ShowStatus(ws.T(msg::kLoading), entry.name);
+Outcome LoadBlock(Document& doc, const Services& svc, int k, BlockScope scope,
+                  const std::string& path) {
+  if (!BlockPresent(doc, k, scope)) return Outcome::Refused;
+  const BlockEntry entry = doc.blocks[k];
+  svc.ShowStatus(svc.T(msg::kLoading), entry.name);
   if (!FileExists(path)) {
-    CannotOpen(ws, path);
-    return false;
+    CannotOpen(svc, path);
+    return Outcome::Failed;
   }
 
   int64_t limit = kDataAreaSize;
   int question = msg::kBlockBiggerThan512Kb;
   if (scope == BlockScope::DataOnly) {
-    limit = ws.blockSize - 70;
+    limit = doc.blockSize - 70;
     question = msg::kBlockBiggerThan64Kb;
   } else if (scope == BlockScope::FullBlock) {
-    limit = ws.blockSize;
+    limit = doc.blockSize;
     question = msg::kBlockBiggerThan64Kb;
   }
   const int64_t length = FileLength(path);
   if (length > limit &&
-      ws.ui.ask(ws.T(question), Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes)
-    return false;
+      svc.ui.ask(svc.T(question), Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes)
+    return Outcome::Cancelled;
 
   std::string bytes, error;
   {
-    BusyPointer busy(ws.ui);
+    BusyPointer busy(svc.ui);
     if (!ReadFileBytes(path, bytes, error, limit)) {
-      CannotOpen(ws, path, error);
-      return false;
+      CannotOpen(svc, path, error);
+      return Outcome::Failed;
     }
   }
   const int64_t n = static_cast<int64_t>(bytes.size());
 
   switch (scope) {
     case BlockScope::WholeArea:
-      if (ws.data.size() < kDataAreaSize)
-        ws.data.Assign(std::move(bytes));
+      if (doc.data.size() < kDataAreaSize)
+        doc.data.Assign(std::move(bytes));
       else
-        ws.data.Write(0, bytes);
+        doc.data.Write(0, bytes);
       break;
     case BlockScope::FullBlock: {
-      const int64_t base = BlockBase(ws, entry);
-      ws.data.Fill(base, ws.blockSize, 0xFF);
-      ws.data.Write(base, bytes);
+      const int64_t base = BlockBase(doc, entry);
+      doc.data.Fill(base, doc.blockSize, 0xFF);
+      doc.data.Write(base, bytes);
       break;
     }
     case BlockScope::DataOnly: {
-      const int64_t room = RoomInBlock(ws, entry);
-      ws.data.Fill(entry.start, std::min<int64_t>(entry.length, room), 0xFF);
-      ws.data.Write(entry.start, bytes);
-      if (n < ws.blockSize - 34) {
+      const int64_t room = RoomInBlock(doc, entry);
+      doc.data.Fill(entry.start, std::min<int64_t>(entry.length, room), 0xFF);
+      doc.data.Write(entry.start, bytes);
+      if (n < doc.blockSize - 34) {
         // The end marker of zero bytes stops at the block's end: the next block is not ours.
         const int64_t zeros = std::min<int64_t>(32, room - n);
-        if (zeros > 0) ws.data.Fill(entry.start + n, zeros, 0x00);
+        if (zeros > 0) doc.data.Fill(entry.start + n, zeros, 0x00);
       }
-      UpdateListLength(ws, k, n);
+      UpdateListLength(doc, k, n);
       break;
     }
   }
-  ScanBlocks(ws);
-  ws.dataChanged = true;
-  return true;
+  doc.dataChanged = true;
+  return Outcome::Done;
 }
 
-bool SaveBlock(Workspace& ws, int k, BlockScope scope) {
-  if (!BlockPresent(ws, k, scope)) return false;
-  const std::string path =
-      Choose(ws, FileDialog::Save, ProposedBlockName(ws, k, scope), "", BlockFileFilters(ws));
-  if (path.empty()) return false;
-  NoteListBox(ws, k, scope, path);
-  ws.ShowStatus(ws.T(msg::kSaving), ws.blocks[k].name);
-  if (!MayOverwrite(ws, path)) return false;
-  const Range r = ScopeRange(ws, k, scope);
-  BusyPointer busy(ws.ui);
-  return WriteOrReport(ws, path, ws.data.Read(r.offset, r.count));
+Outcome SaveBlock(const Document& doc, const Services& svc, int k, BlockScope scope,
+                  const std::string& path) {
+  if (!BlockPresent(doc, k, scope)) return Outcome::Refused;
+  svc.ShowStatus(svc.T(msg::kSaving), doc.blocks[k].name);
+  if (!MayOverwrite(svc, path)) return Outcome::Refused;
+  const Range r = ScopeRange(doc, k, scope);
+  BusyPointer busy(svc.ui);
+  return OutcomeOf(WriteOrReport(svc, path, doc.data.Read(r.offset, r.count)));
 }
 
-bool ClearBlock(Workspace& ws, int k, BlockScope scope, uint8_t fill) {
-  if (!BlockPresent(ws, k, scope)) return false;
+Outcome ClearBlock(Document& doc, const Services& svc, int k, BlockScope scope, uint8_t fill) {
+  if (!BlockPresent(doc, k, scope)) return Outcome::Refused;
   if (scope == BlockScope::WholeArea) {
-    if (ws.data.size() < kDataAreaSize)
-      ws.data.Assign(std::string(kDataAreaSize, static_cast<char>(fill)));
+    if (doc.data.size() < kDataAreaSize)
+      doc.data.Assign(std::string(kDataAreaSize, static_cast<char>(fill)));
     else
-      ws.data.Fill(0, kDataAreaSize, fill);
+      doc.data.Fill(0, kDataAreaSize, fill);
   } else {
-    const BlockEntry entry = ws.blocks[k];
+    const BlockEntry entry = doc.blocks[k];
     if (entry.name == "----") scope = BlockScope::FullBlock;
     if (scope == BlockScope::FullBlock) {
-      ws.data.Fill(BlockBase(ws, entry), ws.blockSize, fill);
+      doc.data.Fill(BlockBase(doc, entry), doc.blockSize, fill);
     } else {
-      ws.data.Fill(entry.start, std::min<int64_t>(entry.length, RoomInBlock(ws, entry)), fill);
-      if (ws.ui.ask(ws.T(msg::kSetBlockLengthToZero), Buttons::YesNo, Icon::Question, Answer::No) == Answer::Yes) {
-        const int64_t body = BlockBase(ws, entry) + (ws.family == ReceiverFamily::Strong ? 8 : 0);
-        ws.data.Fill(body + 0x2A, 2, 0x00);
-        ws.data.Fill(body + 0x40, 4, 0x00);
+      doc.data.Fill(entry.start, std::min<int64_t>(entry.length, RoomInBlock(doc, entry)), fill);
+      if (svc.ui.ask(svc.T(msg::kSetBlockLengthToZero), Buttons::YesNo, Icon::Question,
+                     Answer::No) == Answer::Yes) {
+        const int64_t body = BlockBase(doc, entry) + (doc.family == ReceiverFamily::Strong ? 8 : 0);
+        doc.data.Fill(body + 0x2A, 2, 0x00);
+        doc.data.Fill(body + 0x40, 4, 0x00);
       }
     }
   }
-  ws.dataChanged = true;
-  ScanBlocks(ws);
-  return true;
+  doc.dataChanged = true;
+  return Outcome::Done;
 }
 
 }  // namespace tolvarin

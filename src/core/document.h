@@ -31,7 +31,6 @@ struct Document {
   std::vector<std::string> blockList;
   bool pgeteMarkerSeen = false;
   std::string fileTypeDisplay;
-  bool scanned = false;  // a data file has been scanned at least once
 
   std::string currentFileName;
   bool dataChanged = false;

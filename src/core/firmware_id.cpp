@@ -46,32 +46,32 @@ std::string PromoteKnownLocation(const std::vector<std::string>& list, size_t in
   return out;
 }
 
-std::string GetFirmwareID(Workspace& ws) {
+std::string GetFirmwareID(const DataArea& data, std::string& known) {
   bool found = false;
   long long p = 0;
-  std::string id = ExtractFirmwareId(ws.data.bytes(), 30, &found, &p);
+  std::string id = ExtractFirmwareId(data.bytes(), 30, &found, &p);
   if (!found) return {};
-  if (!ws.knownIdLocations.empty()) {
-    const std::vector<std::string> list = SplitList(ws.knownIdLocations);
+  if (!known.empty()) {
+    const std::vector<std::string> list = SplitList(known);
     for (size_t i = 0; i < list.size(); ++i) {
       const std::string item = Trim(list[i]);
       if (!item.empty() && LeadingNumber(item) == p) {
-        ws.knownIdLocations = PromoteKnownLocation(list, i);
+        known = PromoteKnownLocation(list, i);
         return id;
       }
     }
-    ws.knownIdLocations = std::to_string(p) + "," + ws.knownIdLocations;
+    known = std::to_string(p) + "," + known;
   } else {
-    ws.knownIdLocations = std::to_string(p);
+    known = std::to_string(p);
   }
   return id;
 }
 
-void ShowReceiverFamily(Workspace& ws) {
-  ws.fileTypeDisplay = FamilyDisplayName(ws.family);
-  if (ws.family == ReceiverFamily::Philips) {
-    const std::string id = GetFirmwareID(ws);
-    if (!id.empty()) ws.fileTypeDisplay += " " + id;
+void ShowReceiverFamily(Document& doc, std::string& knownIdLocations) {
+  doc.fileTypeDisplay = FamilyDisplayName(doc.family);
+  if (doc.family == ReceiverFamily::Philips) {
+    const std::string id = GetFirmwareID(doc.data, knownIdLocations);
+    if (!id.empty()) doc.fileTypeDisplay += " " + id;
   }
 }
 

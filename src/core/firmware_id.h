@@ -4,17 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "core/workspace.h"
+#include "core/document.h"
 
 namespace tolvarin {
 
 inline constexpr const char* kIdMarker = "BEGINNING_ID";
 
 // Sets the file-type display: the family name, for Philips followed by the firmware ID.
-void ShowReceiverFamily(Workspace& ws);
+void ShowReceiverFamily(Document& doc, std::string& knownIdLocations);
 
-// The firmware ID of the DataArea, empty when there is none; keeps KnownIDLocations current.
-std::string GetFirmwareID(Workspace& ws);
+// The firmware ID of the image, empty when there is none. knownIdLocations (1-based positions,
+// comma-separated, most recently found first) is kept current: the position found goes first.
+std::string GetFirmwareID(const DataArea& data, std::string& knownIdLocations);
 
 // The ID that follows the first marker in bytes: at most 30 characters, cut at the first NUL.
 // A marker directly followed by NUL gives an empty ID. found tells whether a marker was seen

@@ -6,7 +6,8 @@
 namespace tolvarin {
 namespace {
 
-const ListKind kChannels{"TCS", msg::kTcs, kChannelRecordSize, msg::kConvertingTcs, &Workspace::tcsMax};
+const ListKind kChannels{"TCS", msg::kTcs, kChannelRecordSize, msg::kConvertingTcs,
+                         &ListOptions::tcsMax};
 
 uint16_t Word(std::string_view r, size_t at) {
   return static_cast<uint16_t>(BytesToLong(r.substr(at, 2)));
@@ -76,18 +77,18 @@ std::string FormatChannelLine(int64_t i, std::string_view record, bool csv, bool
   return line;
 }
 
-void FormatChannelLines(Workspace& ws, int64_t maxEntries, bool csv) {
-  const std::string& buffer = ws.lists.buffer;
+void FormatChannelLines(ListContext& lc, int64_t maxEntries, bool csv) {
+  const std::string& buffer = lc.buffers.buffer;
   int64_t n = static_cast<int64_t>(buffer.size()) / kChannelRecordSize;
   if (maxEntries > 0 && n > maxEntries) n = maxEntries;
-  auto& lines = ws.lists.lines;
+  auto& lines = lc.buffers.lines;
   lines.clear();
   lines.reserve(static_cast<size_t>(std::max(n, maxEntries)));
   const std::string_view all(buffer);
   for (int64_t i = 1; i <= n; ++i)
     lines.push_back(FormatChannelLine(
         i, all.substr(static_cast<size_t>((i - 1) * kChannelRecordSize), kChannelRecordSize), csv,
-        ws.cleanNames));
+        lc.options.cleanNames));
   for (int64_t i = n + 1; i <= maxEntries; ++i) lines.push_back(ChannelFillingLine(i));
 }
 
@@ -117,26 +118,27 @@ std::string ParseChannelLine(std::string_view line, char separator, bool clean) 
   return r;
 }
 
-bool ExportChannelList(Workspace& ws, const std::string& source, const std::string& destination) {
-  return ExportList(ws, kChannels, source, destination, &FormatChannelLines);
+bool ExportChannelList(ListContext& lc, const std::string& source, const std::string& destination) {
+  return ExportList(lc, kChannels, source, destination, &FormatChannelLines);
 }
 
-bool ImportChannelList(Workspace& ws, const std::string& destination, const std::string& textFile) {
+bool ImportChannelList(ListContext& lc, const std::string& destination,
+                       const std::string& textFile) {
   std::string text;
   int64_t maxEntries = -1;
-  if (!BeginImport(ws, kChannels, destination, textFile, text, maxEntries)) return false;
-  BusyPointer busy(ws.ui);
+  if (!BeginImport(lc, kChannels, destination, textFile, text, maxEntries)) return false;
+  BusyPointer busy(lc.svc.ui);
   const char separator = DetectSeparator(text);
-  std::string& out = ws.lists.buffer;
+  std::string& out = lc.buffers.buffer;
   const int64_t n = ForEachEntryLine(text, maxEntries, [&](std::string_view line, int64_t) {
-    out += ParseChannelLine(line, separator, ws.cleanNames);
+    out += ParseChannelLine(line, separator, lc.options.cleanNames);
   });
   if (n < maxEntries) {
     const std::string unused = UnusedChannelRecord();
     out.reserve(out.size() + static_cast<size_t>(maxEntries - n) * unused.size());
     for (int64_t i = n; i < maxEntries; ++i) out += unused;
   }
-  return FinishImport(ws, kChannels, destination);
+  return FinishImport(lc, kChannels, destination);
 }
 
 }  // namespace tolvarin

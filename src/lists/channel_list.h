@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/workspace.h"
+#include "lists/list_context.h"
 
 namespace tolvarin {
 
@@ -31,16 +31,17 @@ std::string ChannelFillingLine(int64_t i);
 std::string FormatChannelLine(int64_t number, std::string_view record, bool csv, bool clean);
 // ListBuffer to ListLines: at most maxEntries lines of entries when maxEntries > 0, then
 // filling lines up to maxEntries. Names are cleaned while "Cleanup Names" is on.
-void FormatChannelLines(Workspace& ws, int64_t maxEntries, bool csv);
+void FormatChannelLines(ListContext& lc, int64_t maxEntries, bool csv);
 
 // One non-blank text line to a record. separator ' ' means fixed columns; clean applies to
 // fixed-column names only.
 std::string ParseChannelLine(std::string_view line, char separator, bool clean);
 
 // Binary TCS file or "-MEM-" to a text or CSV file. True when the file was written.
-bool ExportChannelList(Workspace& ws, const std::string& source, const std::string& destination);
+bool ExportChannelList(ListContext& lc, const std::string& source, const std::string& destination);
 // Text or CSV file to a binary TCS file or every TCS block in memory ("-MEM-"). True when
 // something was stored. The caller rescans the blocks after an import into memory.
-bool ImportChannelList(Workspace& ws, const std::string& destination, const std::string& textFile);
+bool ImportChannelList(ListContext& lc, const std::string& destination,
+                       const std::string& textFile);
 
 }  // namespace tolvarin

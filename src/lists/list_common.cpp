@@ -7,41 +7,45 @@
 #include "core/block_table.h"
 #include "core/file_io.h"
 #include "core/text_format.h"
+#include "core/write_error.h"
 
 namespace tolvarin {
 
-bool CheckFiles(Workspace& ws, const std::string& source, const std::string& destination) {
+bool CheckFiles(ListContext& lc, const std::string& source, const std::string& destination) {
   if (source != kMemoryName && !FileExists(source)) {
-    ws.ui.message(ws.T(msg::kFileLabel) + " " + source + " " + ws.T(msg::kNotFound), Icon::Critical);
+    lc.svc.ui.message(lc.svc.T(msg::kFileLabel) + " " + source + " " + lc.svc.T(msg::kNotFound),
+                      Icon::Critical);
     return false;
   }
   if (destination != kMemoryName && FileExists(destination)) {
-    const std::string q = ws.T(msg::kFileLabel) + " " + destination + " " + ws.T(msg::kAlreadyExists) + kCrLf + ws.T(msg::kOverwriteQuestion);
-    if (ws.ui.ask(q, Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes) return false;
+    const std::string q = lc.svc.T(msg::kFileLabel) + " " + destination + " " +
+                          lc.svc.T(msg::kAlreadyExists) + kCrLf + lc.svc.T(msg::kOverwriteQuestion);
+    if (lc.svc.ui.ask(q, Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes) return false;
   }
   return true;
 }
 
-int64_t CheckMaxEntries(Workspace& ws, const std::string& maxText, int64_t count,
+int64_t CheckMaxEntries(ListContext& lc, const std::string& maxText, int64_t count,
                         const std::string& textFile) {
-  if (EqualsIgnoreCase(maxText, ws.T(msg::kNoChange))) return -1;
+  if (EqualsIgnoreCase(maxText, lc.svc.T(msg::kNoChange))) return -1;
   if (count == -1) {
     std::string text, error;
     count = ReadFileBytes(textFile, text, error) ? CountNonBlankLines(text) : 0;
   }
   const int64_t m = std::min(LeadingNumber(maxText), kMaxEntriesCeiling);
   if (m < count) {
-    const std::string q = ws.T(msg::kCurrentBlockHas) + " " + SignedNumber(count) + " " + ws.T(msg::kEntriesButMaximumIs) + " " +
-                          SignedNumber(m) + kCrLf + ws.T(msg::kIgnoreExtraEntries);
-    return ws.ui.ask(q, Buttons::YesNo, Icon::Question, Answer::No) == Answer::Yes ? m : count;
+    const std::string q = lc.svc.T(msg::kCurrentBlockHas) + " " + SignedNumber(count) + " " +
+                          lc.svc.T(msg::kEntriesButMaximumIs) + " " + SignedNumber(m) + kCrLf +
+                          lc.svc.T(msg::kIgnoreExtraEntries);
+    return lc.svc.ui.ask(q, Buttons::YesNo, Icon::Question, Answer::No) == Answer::Yes ? m : count;
   }
   return m;
 }
 
-int64_t CheckMaxEntries(Workspace& ws, const MaxEntriesBox& box, int64_t count,
+int64_t CheckMaxEntries(ListContext& lc, const MaxEntriesBox& box, int64_t count,
                         const std::string& textFile) {
   if (!box.noChangeText.empty() && EqualsIgnoreCase(box.text, box.noChangeText)) return -1;
-  return CheckMaxEntries(ws, box.text, count, textFile);
+  return CheckMaxEntries(lc, box.text, count, textFile);
 }
 
 int64_t BytesToLong(std::string_view bytes) {
@@ -199,59 +203,61 @@ int64_t DecimalValue(std::string_view field) {
   return negative ? -whole : whole;
 }
 
-int FirstListBlock(const Workspace& ws, const std::string& typeName) {
-  return FindBlock(ws, typeName);
+int FirstListBlock(const Document& doc, const std::string& typeName) {
+  return FindBlock(doc, typeName);
 }
 
-void ShowMissingBlock(Workspace& ws, int typeTextIndex) {
-  ws.ui.message(ws.T(msg::kFileMissingA) + " " + ws.T(typeTextIndex) + " " + ToLower(ws.T(msg::kBlock)) + ".",
-                Icon::Critical);
+void ShowMissingBlock(ListContext& lc, int typeTextIndex) {
+  lc.svc.ui.message(lc.svc.T(msg::kFileMissingA) + " " + lc.svc.T(typeTextIndex) + " " +
+                        ToLower(lc.svc.T(msg::kBlock)) + ".",
+                    Icon::Critical);
 }
 
 namespace {
 
 // Bytes from an entry's start to the end of its block.
-int64_t RoomInBlock(const Workspace& ws, const BlockEntry& e) {
-  return std::max<int64_t>(0, BlockBase(ws, e) + BlockStrideOf(ws.family) - e.start);
+int64_t RoomInBlock(const Document& doc, const BlockEntry& e) {
+  return std::max<int64_t>(0, BlockBase(doc, e) + BlockStrideOf(doc.family) - e.start);
 }
 
 }  // namespace
 
-int64_t ListLengthInBlock(const Workspace& ws, int k) {
-  const BlockEntry& e = ws.blocks[k];
-  return std::min<int64_t>(e.length, RoomInBlock(ws, e));
+int64_t ListLengthInBlock(const Document& doc, int k) {
+  const BlockEntry& e = doc.blocks[k];
+  return std::min<int64_t>(e.length, RoomInBlock(doc, e));
 }
 
-bool StoreListBlock(Workspace& ws, const std::string& typeName) {
-  std::string& list = ws.lists.buffer;
-  const int64_t s = ws.blockSize;
+bool StoreListBlock(ListContext& lc, const std::string& typeName) {
+  std::string& list = lc.buffers.buffer;
+  const int64_t s = lc.doc.blockSize;
   if (static_cast<int64_t>(list.size()) > s - 70) {
-    if (ws.ui.ask(ws.T(msg::kBlockBiggerThan64Kb), Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes)
+    if (lc.svc.ui.ask(lc.svc.T(msg::kBlockBiggerThan64Kb), Buttons::YesNo, Icon::Question,
+                      Answer::No) != Answer::Yes)
       return false;
     list.resize(static_cast<size_t>(s - 70));
   }
   for (int k = 0; k < kBlockCount; ++k) {
-    const BlockEntry& e = ws.blocks[k];
+    const BlockEntry& e = lc.doc.blocks[k];
     if (e.name != typeName) continue;
-    ws.data.Fill(e.start, ListLengthInBlock(ws, k), 0xFF);
+    lc.doc.data.Fill(e.start, ListLengthInBlock(lc.doc, k), 0xFF);
     std::string bytes = list;
     if (static_cast<int64_t>(list.size()) < s - 34) bytes.append(32, '\0');
     // The zero bytes after the list stop at the end of the block: a full list must not spill
     // into the header of the block that follows.
-    const int64_t room = RoomInBlock(ws, e);
+    const int64_t room = RoomInBlock(lc.doc, e);
     if (static_cast<int64_t>(bytes.size()) > room)
       bytes.resize(std::max<size_t>(list.size(), static_cast<size_t>(room)));
-    ws.data.Write(e.start, bytes);
-    UpdateListLength(ws, k, static_cast<int64_t>(list.size()));
+    lc.doc.data.Write(e.start, bytes);
+    UpdateListLength(lc.doc, k, static_cast<int64_t>(list.size()));
   }
-  ws.dataChanged = true;
+  lc.doc.dataChanged = true;
   return true;
 }
 
-bool WriteListFile(Workspace& ws, const std::string& destination, std::string_view bytes) {
+bool WriteListFile(ListContext& lc, const std::string& destination, std::string_view bytes) {
   std::string error;
   if (WriteFileReplacing(destination, bytes, error)) return true;
-  ws.ui.message(ws.T(msg::kErrorWritingTheFile) + " " + destination + " !", Icon::Critical);
+  ReportWriteError(lc.svc, destination, error);
   return false;
 }
 
@@ -267,10 +273,11 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return out;
 }
 
-bool ReadListSource(Workspace& ws, const std::string& path, std::string& out) {
+bool ReadListSource(ListContext& lc, const std::string& path, std::string& out) {
   std::string error;
   if (ReadFileBytes(path, out, error)) return true;
-  ws.ui.message(ws.T(msg::kFileLabel) + " " + path + " " + ws.T(msg::kCanNotBeOpened), Icon::Critical);
+  lc.svc.ui.message(lc.svc.T(msg::kFileLabel) + " " + path + " " + lc.svc.T(msg::kCanNotBeOpened),
+                    Icon::Critical);
   return false;
 }
 
@@ -278,54 +285,55 @@ bool ReadListSource(Workspace& ws, const std::string& path, std::string& out) {
 
 namespace tolvarin {
 
-bool ExportList(Workspace& ws, const ListKind& kind, const std::string& source,
+bool ExportList(ListContext& lc, const ListKind& kind, const std::string& source,
                 const std::string& destination, FormatLines format) {
-  if (!CheckFiles(ws, source, destination)) return false;
-  ws.ShowStatus(ws.T(msg::kLoading), source);
-  BusyPointer busy(ws.ui);
+  if (!CheckFiles(lc, source, destination)) return false;
+  lc.svc.ShowStatus(lc.svc.T(msg::kLoading), source);
+  BusyPointer busy(lc.svc.ui);
   int64_t count;
   if (source != kMemoryName) {
     const int64_t length = FileLength(source);
-    if (length > ws.blockSize &&
-        ws.ui.ask(ws.T(msg::kFileBiggerThan64Kb), Buttons::YesNo, Icon::None, Answer::No) != Answer::Yes)
+    if (length > lc.doc.blockSize &&
+        lc.svc.ui.ask(lc.svc.T(msg::kFileBiggerThan64Kb), Buttons::YesNo, Icon::None, Answer::No) !=
+            Answer::Yes)
       return false;
-    if (!ReadListSource(ws, source, ws.lists.buffer)) return false;
-    count = static_cast<int64_t>(ws.lists.buffer.size()) / kind.recordSize;
+    if (!ReadListSource(lc, source, lc.buffers.buffer)) return false;
+    count = static_cast<int64_t>(lc.buffers.buffer.size()) / kind.recordSize;
   } else {
-    const int k = FirstListBlock(ws, kind.typeName);
+    const int k = FirstListBlock(lc.doc, kind.typeName);
     if (k < 0) {
-      ShowMissingBlock(ws, kind.typeText);
+      ShowMissingBlock(lc, kind.typeText);
       return false;
     }
-    const BlockEntry& e = ws.blocks[k];
-    ws.lists.buffer = ws.data.Read(e.start, e.length);
+    const BlockEntry& e = lc.doc.blocks[k];
+    lc.buffers.buffer = lc.doc.data.Read(e.start, e.length);
     count = int64_t{e.length} / kind.recordSize;
   }
-  const int64_t maxEntries = CheckMaxEntries(ws, ws.*kind.box, count, "");
-  ws.ShowStatus(ws.T(kind.convertingText));
-  format(ws, maxEntries, IsCsvName(destination));
-  ws.ShowStatus(ws.T(msg::kWriting), destination);
-  return WriteListFile(ws, destination, JoinLines(ws.lists.lines));
+  const int64_t maxEntries = CheckMaxEntries(lc, lc.options.*kind.box, count, "");
+  lc.svc.ShowStatus(lc.svc.T(kind.convertingText));
+  format(lc, maxEntries, IsCsvName(destination));
+  lc.svc.ShowStatus(lc.svc.T(msg::kWriting), destination);
+  return WriteListFile(lc, destination, JoinLines(lc.buffers.lines));
 }
 
-bool BeginImport(Workspace& ws, const ListKind& kind, const std::string& destination,
+bool BeginImport(ListContext& lc, const ListKind& kind, const std::string& destination,
                  const std::string& textFile, std::string& text, int64_t& maxEntries) {
-  if (destination == kMemoryName && FirstListBlock(ws, kind.typeName) < 0) {
-    ShowMissingBlock(ws, kind.typeText);
+  if (destination == kMemoryName && FirstListBlock(lc.doc, kind.typeName) < 0) {
+    ShowMissingBlock(lc, kind.typeText);
     return false;
   }
-  if (!CheckFiles(ws, textFile, destination)) return false;
-  if (!ReadListSource(ws, textFile, text)) return false;
-  maxEntries = CheckMaxEntries(ws, ws.*kind.box, CountNonBlankLines(text), "");
-  ws.ShowStatus(ws.T(msg::kLoadingAndConverting), textFile);
-  ws.lists.buffer.clear();
+  if (!CheckFiles(lc, textFile, destination)) return false;
+  if (!ReadListSource(lc, textFile, text)) return false;
+  maxEntries = CheckMaxEntries(lc, lc.options.*kind.box, CountNonBlankLines(text), "");
+  lc.svc.ShowStatus(lc.svc.T(msg::kLoadingAndConverting), textFile);
+  lc.buffers.buffer.clear();
   return true;
 }
 
-bool FinishImport(Workspace& ws, const ListKind& kind, const std::string& destination) {
-  ws.ShowStatus(ws.T(msg::kWriting), destination);
-  if (destination == kMemoryName) return StoreListBlock(ws, kind.typeName);
-  return WriteListFile(ws, destination, ws.lists.buffer);
+bool FinishImport(ListContext& lc, const ListKind& kind, const std::string& destination) {
+  lc.svc.ShowStatus(lc.svc.T(msg::kWriting), destination);
+  if (destination == kMemoryName) return StoreListBlock(lc, kind.typeName);
+  return WriteListFile(lc, destination, lc.buffers.buffer);
 }
 
 }  // namespace tolvarin

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/workspace.h"
+#include "lists/list_context.h"
 #include "lists/max_entries_box.h"
 
 namespace tolvarin {
@@ -26,17 +26,17 @@ inline constexpr int64_t kMaxEntriesCeiling = 1000000;
 // The pre-check of every conversion: the source must exist (unless it is the DataArea), and an
 // existing destination file may be replaced only when the user agrees. The old destination is
 // not touched here; it is replaced only once the new content is complete.
-bool CheckFiles(Workspace& ws, const std::string& source, const std::string& destination);
+bool CheckFiles(ListContext& lc, const std::string& source, const std::string& destination);
 
 // The entry limit of a conversion from a maximum box: -1 for "No Change" (no limit, no
 // filling), else the box's number. count is the number of entries, or -1 to count the
 // non-blank lines of textFile. When the number is below the count the user decides whether the
 // extra entries are dropped (the number is returned) or kept (the count is returned).
-int64_t CheckMaxEntries(Workspace& ws, const std::string& maxText, int64_t count,
+int64_t CheckMaxEntries(ListContext& lc, const std::string& maxText, int64_t count,
                         const std::string& textFile);
 // As above for a box: its own "No Change" item also means no limit, so a box filled in another
 // language keeps working.
-int64_t CheckMaxEntries(Workspace& ws, const MaxEntriesBox& box, int64_t count,
+int64_t CheckMaxEntries(ListContext& lc, const MaxEntriesBox& box, int64_t count,
                         const std::string& textFile);
 
 // The bytes read as one big-endian unsigned number; 0 when it does not fit in 31 bits.
@@ -80,27 +80,27 @@ uint8_t ParseHexByte(std::string_view field, int clamp);
 int64_t DecimalValue(std::string_view field);
 
 // The first block (0 to 7) named typeName exactly, or -1.
-int FirstListBlock(const Workspace& ws, const std::string& typeName);
+int FirstListBlock(const Document& doc, const std::string& typeName);
 // "Current File is missing a TCS block." and the like, as a critical message.
-void ShowMissingBlock(Workspace& ws, int typeTextIndex);
+void ShowMissingBlock(ListContext& lc, int typeTextIndex);
 
 // The length of block k's data range that lies inside the block. A damaged length word can
 // make the range reach into the next block's header; nothing that changes a list goes there.
-int64_t ListLengthInBlock(const Workspace& ws, int k);
+int64_t ListLengthInBlock(const Document& doc, int k);
 
 // Writes ListBuffer into every block named typeName (first offering to cut a list too big for a
 // block), updates the blocks' header lengths and sets DataChanged. False when the user declined
 // the cut and nothing was stored.
-bool StoreListBlock(Workspace& ws, const std::string& typeName);
+bool StoreListBlock(ListContext& lc, const std::string& typeName);
 
 // Writes bytes as the whole destination file; on failure the old file stays intact and
 // "Error Writing the file <name> !" is shown.
-bool WriteListFile(Workspace& ws, const std::string& destination, std::string_view bytes);
+bool WriteListFile(ListContext& lc, const std::string& destination, std::string_view bytes);
 // The formatted lines, each followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
 
 // Reads a whole source file; "File : <name> can not be opened !" when it cannot.
-bool ReadListSource(Workspace& ws, const std::string& path, std::string& out);
+bool ReadListSource(ListContext& lc, const std::string& path, std::string& out);
 
 }  // namespace tolvarin
 
@@ -112,14 +112,14 @@ struct ListKind {
   int typeText;          // MessageTable index of that name
   int recordSize;        // 30 or 12
   int convertingText;    // "Converting TCS..." or "Converting TPT..."
-  MaxEntriesBox Workspace::*box;
+  MaxEntriesBox ListOptions::*box;
 };
 
 // The common steps of an export: checks, reading the source (a binary list file or the first
 // block of the kind in memory), the maximum, formatting and writing the text. format fills
 // ListLines from ListBuffer.
-using FormatLines = void (*)(Workspace& ws, int64_t maxEntries, bool csv);
-bool ExportList(Workspace& ws, const ListKind& kind, const std::string& source,
+using FormatLines = void (*)(ListContext& lc, int64_t maxEntries, bool csv);
+bool ExportList(ListContext& lc, const ListKind& kind, const std::string& source,
                 const std::string& destination, FormatLines format);
 
 // Hands every non-blank line of an import text to store(line, entryNumber) while the entry
@@ -139,9 +139,9 @@ int64_t ForEachEntryLine(std::string_view text, int64_t maxEntries, Store store)
 // The first steps of an import: the destination block must exist for "-MEM-", the files are
 // checked, the text is read and the maximum decided. Then the status shows the conversion and
 // ListBuffer is emptied. False when the import stops.
-bool BeginImport(Workspace& ws, const ListKind& kind, const std::string& destination,
+bool BeginImport(ListContext& lc, const ListKind& kind, const std::string& destination,
                  const std::string& textFile, std::string& text, int64_t& maxEntries);
 // The last step: ListBuffer goes into the blocks in memory or into the destination file.
-bool FinishImport(Workspace& ws, const ListKind& kind, const std::string& destination);
+bool FinishImport(ListContext& lc, const ListKind& kind, const std::string& destination);
 
 }  // namespace tolvarin

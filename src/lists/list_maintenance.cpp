@@ -8,46 +8,47 @@
 
 namespace tolvarin {
 
-bool SwapDiseqc(Workspace& ws) {
+Outcome SwapDiseqc(ListContext& lc) {
   std::string report;
   bool found = false;
   {
-    BusyPointer busy(ws.ui);
-    ws.ShowStatus(ws.T(msg::kConverting) + " " + ws.T(msg::kTpt));
+    BusyPointer busy(lc.svc.ui);
+    lc.svc.ShowStatus(lc.svc.T(msg::kConverting) + " " + lc.svc.T(msg::kTpt));
     for (int k = 0; k < kBlockCount; ++k) {
-      const BlockEntry& e = ws.blocks[k];
+      const BlockEntry& e = lc.doc.blocks[k];
       if (e.name != "TPT") continue;
       found = true;
       int64_t count = 0;
-      const int64_t records = ListLengthInBlock(ws, k) / kTransponderRecordSize;
+      const int64_t records = ListLengthInBlock(lc.doc, k) / kTransponderRecordSize;
       for (int64_t i = 0; i < records; ++i) {
         const int64_t at = int64_t{e.start} + i * kTransponderRecordSize;
-        if (ws.data.ByteAt(at) == 0) continue;
-        ws.data.SetByte(at + 11, ws.data.ByteAt(at + 11) ^ 0x08);
+        if (lc.doc.data.ByteAt(at) == 0) continue;
+        lc.doc.data.SetByte(at + 11, lc.doc.data.ByteAt(at + 11) ^ 0x08);
         ++count;
       }
-      ws.dataChanged = true;
-      report +=
-          ws.T(msg::kBlock) + " " + SignedNumber(k) + " : " + SignedNumber(count) + " " + ws.T(msg::kTranspondersSwapped) + kCrLf;
+      lc.doc.dataChanged = true;
+      report += lc.svc.T(msg::kBlock) + " " + SignedNumber(k) + " : " + SignedNumber(count) + " " +
+                lc.svc.T(msg::kTranspondersSwapped) + kCrLf;
     }
   }
   if (!found) {
-    ws.ui.message(ws.T(msg::kNoTptBlockAborting), Icon::Critical);
-    return false;
+    lc.svc.ui.message(lc.svc.T(msg::kNoTptBlockAborting), Icon::Critical);
+    return Outcome::Refused;
   }
-  ws.ui.message(report, Icon::Information);
-  return true;
+  lc.svc.ui.message(report, Icon::Information);
+  return Outcome::Done;
 }
 
-bool CleanupTransponders(Workspace& ws) {
-  const int t = FirstListBlock(ws, "TPT");
+Outcome CleanupTransponders(ListContext& lc, int* copies) {
+  if (copies) *copies = 0;
+  const int t = FirstListBlock(lc.doc, "TPT");
   if (t < 0) {
-    ws.ui.message(ws.T(msg::kNoTptBlockAborting), Icon::Critical);
-    return false;
+    lc.svc.ui.message(lc.svc.T(msg::kNoTptBlockAborting), Icon::Critical);
+    return Outcome::Refused;
   }
-  const BlockEntry& list = ws.blocks[t];
+  const BlockEntry& list = lc.doc.blocks[t];
   // Only what lies inside the blocks is read as records and changed.
-  const int64_t listLength = ListLengthInBlock(ws, t);
+  const int64_t listLength = ListLengthInBlock(lc.doc, t);
   const int64_t tpCount = listLength / kTransponderRecordSize;
 
   // Marking. A reference beyond the list (dangling) is not marked: there is no transponder to
@@ -56,11 +57,11 @@ bool CleanupTransponders(Workspace& ws) {
   std::vector<bool> used(256, false);
   int maxTp = 0;
   for (int k = 0; k < kBlockCount; ++k) {
-    const BlockEntry& e = ws.blocks[k];
+    const BlockEntry& e = lc.doc.blocks[k];
     if (e.name != "TCS") continue;
-    const int64_t records = ListLengthInBlock(ws, k) / kChannelRecordSize;
+    const int64_t records = ListLengthInBlock(lc.doc, k) / kChannelRecordSize;
     for (int64_t i = 0; i < records; ++i) {
-      const int v = ws.data.ByteAt(int64_t{e.start} + i * kChannelRecordSize + 17);
+      const int v = lc.doc.data.ByteAt(int64_t{e.start} + i * kChannelRecordSize + 17);
       if (v == 0 || v == 255 || v > tpCount) continue;
       used[v] = true;
       if (v > maxTp) maxTp = v;
@@ -68,59 +69,63 @@ bool CleanupTransponders(Workspace& ws) {
   }
 
   int m = 0;
-  std::string& cleaned = ws.lists.buffer;
+  std::string& cleaned = lc.buffers.buffer;
   cleaned.clear();
   for (int i = 1; i <= maxTp; ++i) {
     if (!used[i]) continue;
     newNumber[i] = ++m;
-    cleaned += ws.data.Read(int64_t{list.start} + int64_t{i - 1} * kTransponderRecordSize,
-                            kTransponderRecordSize);
+    cleaned += lc.doc.data.Read(int64_t{list.start} + int64_t{i - 1} * kTransponderRecordSize,
+                                kTransponderRecordSize);
   }
   if (m == maxTp) {
-    ws.ui.message(ws.T(msg::kNoUnusedTransponders), Icon::Information);
-    return false;
+    lc.svc.ui.message(lc.svc.T(msg::kNoUnusedTransponders), Icon::Information);
+    return Outcome::Done;
   }
 
-  ws.dataChanged = true;
-  ws.data.Fill(list.start, listLength, 0x00);
-  ws.data.Write(list.start, cleaned);
+  lc.doc.dataChanged = true;
+  lc.doc.data.Fill(list.start, listLength, 0x00);
+  lc.doc.data.Write(list.start, cleaned);
 
   for (int k = 0; k < kBlockCount; ++k) {
-    const BlockEntry& e = ws.blocks[k];
+    const BlockEntry& e = lc.doc.blocks[k];
     if (e.name != "TCS") continue;
-    const int64_t records = ListLengthInBlock(ws, k) / kChannelRecordSize;
+    const int64_t records = ListLengthInBlock(lc.doc, k) / kChannelRecordSize;
     for (int64_t i = 0; i < records; ++i) {
       const int64_t at = int64_t{e.start} + i * kChannelRecordSize + 17;
-      const int v = ws.data.ByteAt(at);
-      if (v != 0 && v <= maxTp) ws.data.SetByte(at, static_cast<uint8_t>(newNumber[v]));
+      const int v = lc.doc.data.ByteAt(at);
+      if (v != 0 && v <= maxTp) lc.doc.data.SetByte(at, static_cast<uint8_t>(newNumber[v]));
     }
   }
 
-  ws.ui.message(ws.T(msg::kTransponderListCleaned) + kCrLf + ws.T(msg::kOriginalCount) + " " + SignedNumber(maxTp) + " " + ws.T(msg::kEntries) + kCrLf +
-                    ws.T(msg::kCleanedCount) + " " + SignedNumber(m) + " " + ws.T(msg::kEntries),
-                Icon::Information);
+  lc.svc.ui.message(lc.svc.T(msg::kTransponderListCleaned) + kCrLf + lc.svc.T(msg::kOriginalCount) +
+                        " " + SignedNumber(maxTp) + " " + lc.svc.T(msg::kEntries) + kCrLf +
+                        lc.svc.T(msg::kCleanedCount) + " " + SignedNumber(m) + " " +
+                        lc.svc.T(msg::kEntries),
+                    Icon::Information);
 
   // The copy takes the end of the header (with the length fields) and the list. It is counted
   // from the block body, where the header starts, so a block with a prefix gets the whole list.
-  const int64_t from = BlockBodyStart(ws, t) + 0x26;
+  const int64_t from = BlockBodyStart(lc.doc, t) + 0x26;
   const int64_t count = listLength + 30;
-  const std::string copy = ws.data.Read(from, count);
+  const std::string copy = lc.doc.data.Read(from, count);
   for (int k = t + 1; k < kBlockCount; ++k) {
-    if (ws.blocks[k].name != "TPT") continue;
-    const std::string q = ws.T(msg::kBlock) + " " + SignedNumber(k) + " " + ws.T(msg::kAlsoContainsTransponderList) + kCrLf + ws.T(msg::kCopyCleanedTptQuestion) +
-                          " " + SignedNumber(t) + ws.T(msg::kToThisBlockQuestion);
-    if (ws.ui.ask(q, Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes) continue;
-    ws.data.Write(BlockBodyStart(ws, k) + 0x26, copy);
-    ScanBlocks(ws);
+    if (lc.doc.blocks[k].name != "TPT") continue;
+    const std::string q = lc.svc.T(msg::kBlock) + " " + SignedNumber(k) + " " +
+                          lc.svc.T(msg::kAlsoContainsTransponderList) + kCrLf +
+                          lc.svc.T(msg::kCopyCleanedTptQuestion) + " " + SignedNumber(t) +
+                          lc.svc.T(msg::kToThisBlockQuestion);
+    if (lc.svc.ui.ask(q, Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes) continue;
+    lc.doc.data.Write(BlockBodyStart(lc.doc, k) + 0x26, copy);
+    if (copies) ++*copies;
   }
-  return true;
+  return Outcome::Done;
 }
 
-void CmbTCS_Validate(Workspace& ws) {
-  ws.tcsMax.Validate(ws.T(msg::kNoChange));
+void CmbTCS_Validate(ListOptions& options, const MessageTable& texts) {
+  options.tcsMax.Validate(texts[msg::kNoChange]);
 }
-void CmbTPT_Validate(Workspace& ws) {
-  ws.tptMax.Validate(ws.T(msg::kNoChange));
+void CmbTPT_Validate(ListOptions& options, const MessageTable& texts) {
+  options.tptMax.Validate(texts[msg::kNoChange]);
 }
 
 }  // namespace tolvarin

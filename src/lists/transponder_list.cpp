@@ -9,7 +9,8 @@
 namespace tolvarin {
 namespace {
 
-const ListKind kTransponders{"TPT", msg::kTpt, kTransponderRecordSize, msg::kConvertingTpt, &Workspace::tptMax};
+const ListKind kTransponders{"TPT", msg::kTpt, kTransponderRecordSize, msg::kConvertingTpt,
+                             &ListOptions::tptMax};
 
 constexpr int64_t kLowOscillatorKhz = 9750000;
 constexpr int64_t kOscillatorStepKhz = 850000;
@@ -99,18 +100,18 @@ std::string FormatTransponderLine(int64_t i, std::string_view record, bool csv, 
          FecText(t.fec) + "  " + LnbText(t.lnbFlags) + " " + DiseqcLetter(t.lnbFlags);
 }
 
-void FormatTransponderLines(Workspace& ws, int64_t maxEntries, bool csv) {
-  const std::string_view all(ws.lists.buffer);
+void FormatTransponderLines(ListContext& lc, int64_t maxEntries, bool csv) {
+  const std::string_view all(lc.buffers.buffer);
   int64_t n = static_cast<int64_t>(all.size()) / kTransponderRecordSize;
   if (maxEntries > 0 && n > maxEntries) n = maxEntries;
-  auto& lines = ws.lists.lines;
+  auto& lines = lc.buffers.lines;
   lines.clear();
   lines.reserve(static_cast<size_t>(std::max(n, maxEntries)));
   for (int64_t i = 1; i <= n; ++i)
     lines.push_back(FormatTransponderLine(
         i,
         all.substr(static_cast<size_t>((i - 1) * kTransponderRecordSize), kTransponderRecordSize),
-        csv, ws.pioneerSwap));
+        csv, lc.options.pioneerSwap));
   if (maxEntries == 0) {
     // Trailing unused entries are left out; the test reads the fixed-column frequency.
     for (int64_t i = n; i >= 1; --i) {
@@ -173,32 +174,32 @@ std::string ParseTransponderLine(std::string_view line, char separator, bool pio
   return r;
 }
 
-bool ExportTransponderList(Workspace& ws, const std::string& source,
+bool ExportTransponderList(ListContext& lc, const std::string& source,
                            const std::string& destination) {
-  return ExportList(ws, kTransponders, source, destination, &FormatTransponderLines);
+  return ExportList(lc, kTransponders, source, destination, &FormatTransponderLines);
 }
 
-bool ImportTransponderList(Workspace& ws, const std::string& destination,
+bool ImportTransponderList(ListContext& lc, const std::string& destination,
                            const std::string& textFile, TransponderImportReport* report) {
   TransponderImportReport local;
   TransponderImportReport& rep = report ? *report : local;
   rep = {};
   std::string text;
   int64_t maxEntries = -1;
-  if (!BeginImport(ws, kTransponders, destination, textFile, text, maxEntries)) return false;
-  BusyPointer busy(ws.ui);
+  if (!BeginImport(lc, kTransponders, destination, textFile, text, maxEntries)) return false;
+  BusyPointer busy(lc.svc.ui);
   const char separator = DetectSeparator(text);
-  std::string& out = ws.lists.buffer;
+  std::string& out = lc.buffers.buffer;
   const int64_t n = ForEachEntryLine(text, maxEntries, [&](std::string_view line, int64_t entry) {
     bool outOfRange = false;
-    out += ParseTransponderLine(line, separator, ws.pioneerSwap, &outOfRange);
+    out += ParseTransponderLine(line, separator, lc.options.pioneerSwap, &outOfRange);
     if (outOfRange && rep.outOfRangeEntries++ == 0) rep.firstOutOfRangeEntry = entry;
   });
   if (n < maxEntries)
     out.append(static_cast<size_t>(maxEntries - n) * kTransponderRecordSize, '\0');
   if (static_cast<int64_t>(out.size()) < kMinTransponderListBytes)
     out.resize(static_cast<size_t>(kMinTransponderListBytes), '\0');
-  return FinishImport(ws, kTransponders, destination);
+  return FinishImport(lc, kTransponders, destination);
 }
 
 }  // namespace tolvarin

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/workspace.h"
+#include "lists/list_context.h"
 
 namespace tolvarin {
 
@@ -47,7 +47,7 @@ std::string TransponderFillingLine(int64_t i);
 std::string FormatTransponderLine(int64_t number, std::string_view record, bool csv,
                                   bool pioneerSwap);
 // ListBuffer to ListLines. With maxEntries 0 (the viewers) trailing unused entries are left out.
-void FormatTransponderLines(Workspace& ws, int64_t maxEntries, bool csv);
+void FormatTransponderLines(ListContext& lc, int64_t maxEntries, bool csv);
 
 // One non-blank text line to a record. A frequency whose intermediate frequency does not fit
 // in a signed 32-bit number gives an unused record (twelve 0x00 bytes, so the following
@@ -61,9 +61,9 @@ struct TransponderImportReport {
   int64_t firstOutOfRangeEntry = 0;  // 1-based entry (non-blank line) number
 };
 
-bool ExportTransponderList(Workspace& ws, const std::string& source,
+bool ExportTransponderList(ListContext& lc, const std::string& source,
                            const std::string& destination);
-bool ImportTransponderList(Workspace& ws, const std::string& destination,
+bool ImportTransponderList(ListContext& lc, const std::string& destination,
                            const std::string& textFile, TransponderImportReport* report = nullptr);
 
 }  // namespace tolvarin

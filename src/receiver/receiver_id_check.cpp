@@ -49,7 +49,7 @@ Answer ReceiverSession::IdMismatchPrompt(const std::string& fileId) {
 }
 
 bool ReceiverSession::IdCheckPasses() {
-  const std::string fileId = GetFirmwareID(ws_);
+  const std::string fileId = GetFirmwareID(ws_.data, ws_.knownIdLocations);
   if (ToUpper(fileId) == ToUpper(receiverId_)) return true;
   return IdMismatchPrompt(fileId) == Answer::Yes;
 }

@@ -36,9 +36,9 @@ TEST(MainWindow, LoadsAFileAndShowsItsBlocks) {
   QtUserInterface ui;
   MessageTable texts = MessageTable::English();
   MemorySettingsStore settings;
-  Workspace ws(ui, texts, settings);
-  ws.FillMaxBoxes();
-  MainWindow w(ws);
+  Services svc(ui, texts, settings);
+  AppController app(svc);
+  MainWindow w(app);
   ui.setStatusSink([&](const std::string& a, const std::string& d) { w.showStatus(a, d); });
   EXPECT_EQ(w.windowTitle(), "Tolvarin v2.1.4");
   EXPECT_EQ(w.loadButton()->text(), "&Load Bin");

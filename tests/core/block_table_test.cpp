@@ -18,10 +18,10 @@ std::string ErasedImage(size_t size = 524288) {
   return img;
 }
 
-struct Scan : testing::TestWorkspace {
+struct Scan : testing::TestApp {
   explicit Scan(std::string img) {
-    ws.data.Assign(std::move(img));
-    ScanBlocks(ws);
+    doc.data.Assign(std::move(img));
+    app.Rescan();
   }
 };
 
@@ -33,15 +33,15 @@ TEST(BlockTable, ListsThePartsOwnExampleLines) {
   PutDataBlock(img, ReceiverFamily::Philips, 1, "TPT", std::string(6000, '\x01'));
   for (int i = 0; i < 65536; ++i) img[2 * 65536 + i] = static_cast<char>(0x10 + i % 7);
   Scan s(img);
-  ASSERT_EQ(s.ws.blockList.size(), 8u);
-  EXPECT_EQ(s.ws.blockList[0], "Block:0 TCS  ($00044-$0FFFF) $FFBB bytes (2182)");
-  EXPECT_EQ(s.ws.blockList[1], "Block:1 TPT  ($10044-$117B4) $1770 bytes (500)");
-  EXPECT_EQ(s.ws.blockList[2], "Block:2 CODE ($20000-$2FFFC) $FFFC bytes");
-  EXPECT_EQ(s.ws.blockList[7], "Block:7 ---- ($70000-$70000) $0000 bytes");
-  EXPECT_EQ(s.ws.tcsMax.text, "2182");
-  EXPECT_EQ(s.ws.tptMax.text, "500");
-  EXPECT_EQ(s.ws.tptMax.items[1], "85");  // inserted in numeric order
-  EXPECT_EQ(s.ws.tptMax.items.back(), "500");
+  ASSERT_EQ(s.doc.blockList.size(), 8u);
+  EXPECT_EQ(s.doc.blockList[0], "Block:0 TCS  ($00044-$0FFFF) $FFBB bytes (2182)");
+  EXPECT_EQ(s.doc.blockList[1], "Block:1 TPT  ($10044-$117B4) $1770 bytes (500)");
+  EXPECT_EQ(s.doc.blockList[2], "Block:2 CODE ($20000-$2FFFC) $FFFC bytes");
+  EXPECT_EQ(s.doc.blockList[7], "Block:7 ---- ($70000-$70000) $0000 bytes");
+  EXPECT_EQ(s.form.lists.tcsMax.text, "2182");
+  EXPECT_EQ(s.form.lists.tptMax.text, "500");
+  EXPECT_EQ(s.form.lists.tptMax.items[1], "85");  // inserted in numeric order
+  EXPECT_EQ(s.form.lists.tptMax.items.back(), "500");
 }
 
 TEST(BlockTable, DetectsFamilyFromTheFirstBytes) {
@@ -63,9 +63,9 @@ TEST(BlockTable, DetectsFamilyFromTheFirstBytes) {
     img[1] = static_cast<char>(c.b1);
     img[32] = static_cast<char>(c.b32);
     Scan s(img);
-    EXPECT_EQ(s.ws.family, c.family) << int(c.b0) << "," << int(c.b1);
-    EXPECT_EQ(s.ws.blockSize, c.blockSize);
-    EXPECT_EQ(s.ws.fileTypeDisplay, FamilyDisplayName(c.family));
+    EXPECT_EQ(s.doc.family, c.family) << int(c.b0) << "," << int(c.b1);
+    EXPECT_EQ(s.doc.blockSize, c.blockSize);
+    EXPECT_EQ(s.doc.fileTypeDisplay, FamilyDisplayName(c.family));
   }
 }
 
@@ -76,21 +76,21 @@ TEST(BlockTable, NamesAndAbsentBlocks) {
   PutDataBlock(img, ReceiverFamily::Philips, 2, "SAVE", std::string(40, 'x'));
   img[3 * 65536 + 0x20] = 0x00;  // empty block
   Scan s(img);
-  ASSERT_EQ(s.ws.blockList.size(), 5u);  // 300000 bytes reach block 4
-  EXPECT_EQ(s.ws.blocks[0].name, "tcs");
-  EXPECT_EQ(s.ws.blocks[0].length, 300);
-  EXPECT_EQ(s.ws.tcsMax.text, "10");
-  EXPECT_EQ(s.ws.blocks[1].name, "SET");
-  EXPECT_EQ(s.ws.blocks[2].name, "SAVE");
-  EXPECT_EQ(s.ws.blocks[3].name, "----");
-  EXPECT_EQ(s.ws.blocks[4].name, "----");
-  EXPECT_EQ(s.ws.blocks[5].name, "");
+  ASSERT_EQ(s.doc.blockList.size(), 5u);  // 300000 bytes reach block 4
+  EXPECT_EQ(s.doc.blocks[0].name, "tcs");
+  EXPECT_EQ(s.doc.blocks[0].length, 300);
+  EXPECT_EQ(s.form.lists.tcsMax.text, "10");
+  EXPECT_EQ(s.doc.blocks[1].name, "SET");
+  EXPECT_EQ(s.doc.blocks[2].name, "SAVE");
+  EXPECT_EQ(s.doc.blocks[3].name, "----");
+  EXPECT_EQ(s.doc.blocks[4].name, "----");
+  EXPECT_EQ(s.doc.blocks[5].name, "");
 
   // A marker on the image's last byte is not read.
   std::string edge = ErasedImage(65536 + 33);
   edge[65536 + 32] = 'T';
   Scan e(edge);
-  EXPECT_EQ(e.ws.blockList.size(), 1u);
+  EXPECT_EQ(e.doc.blockList.size(), 1u);
 }
 
 TEST(BlockTable, LengthRules) {
@@ -101,9 +101,9 @@ TEST(BlockTable, LengthRules) {
   // Code block whose last 12 bytes are erased and byte 13 from the end is not.
   for (int i = 0; i < 65536 - 12; ++i) img[65536 + i] = 0x33;
   Scan s(img);
-  EXPECT_EQ(s.ws.blocks[0].length, 65536 - 69);
-  EXPECT_EQ(s.ws.blocks[1].name, "CODE");
-  EXPECT_EQ(s.ws.blocks[1].length, 65536 - 12);
+  EXPECT_EQ(s.doc.blocks[0].length, 65536 - 69);
+  EXPECT_EQ(s.doc.blocks[1].name, "CODE");
+  EXPECT_EQ(s.doc.blocks[1].length, 65536 - 12);
 }
 
 TEST(BlockTable, StrongBlocksSitBehindAPrefix) {
@@ -112,10 +112,10 @@ TEST(BlockTable, StrongBlocksSitBehindAPrefix) {
   img[1] = '\xFE';
   PutDataBlock(img, ReceiverFamily::Strong, 1, "TCS", std::string(65466, 'n'));
   Scan s(img);
-  ASSERT_EQ(s.ws.family, ReceiverFamily::Strong);
-  EXPECT_EQ(s.ws.blocks[1].start, 65544 + 0x4C);
-  EXPECT_EQ(BlockBase(s.ws, s.ws.blocks[1]), 65544);
-  EXPECT_EQ(s.ws.blocks[2].start, 2 * 65544 + 8);  // erased: body start
+  ASSERT_EQ(s.doc.family, ReceiverFamily::Strong);
+  EXPECT_EQ(s.doc.blocks[1].start, 65544 + 0x4C);
+  EXPECT_EQ(BlockBase(s.doc, s.doc.blocks[1]), 65544);
+  EXPECT_EQ(s.doc.blocks[2].start, 2 * 65544 + 8);  // erased: body start
 }
 
 TEST(BlockTable, DsiLongListRuleIsCutToTheBlock) {
@@ -129,8 +129,8 @@ TEST(BlockTable, DsiLongListRuleIsCutToTheBlock) {
   img[m + 11] = static_cast<char>(29996 & 0xFF);
   img[m + 60055] = 0x12;
   Scan s(img);
-  EXPECT_EQ(s.ws.family, ReceiverFamily::PhilipsDsi);
-  EXPECT_EQ(s.ws.blocks[1].length, 16315);
+  EXPECT_EQ(s.doc.family, ReceiverFamily::PhilipsDsi);
+  EXPECT_EQ(s.doc.blocks[1].length, 16315);
 }
 
 TEST(BlockTable, SignatureSwitchesThePioneerSwap) {
@@ -139,25 +139,25 @@ TEST(BlockTable, SignatureSwitchesThePioneerSwap) {
     PutDataBlock(img, ReceiverFamily::Philips, 2, "TSR", std::string(400, 'x'));
     std::copy_n(sig, 11, img.begin() + 2 * 65536 + 0x120);
     Scan s(img);
-    EXPECT_TRUE(s.ws.pgeteMarkerSeen);
-    EXPECT_TRUE(s.ws.pioneerSwap);
+    EXPECT_TRUE(s.doc.pgeteMarkerSeen);
+    EXPECT_TRUE(s.form.lists.pioneerSwap);
   }
   Scan plain(ErasedImage());
-  EXPECT_FALSE(plain.ws.pioneerSwap);
+  EXPECT_FALSE(plain.form.lists.pioneerSwap);
   std::string pioneer = ErasedImage();
   pioneer[0] = 0x20;
   Scan p(pioneer);
-  EXPECT_TRUE(p.ws.pioneerSwap);
+  EXPECT_TRUE(p.form.lists.pioneerSwap);
 }
 
 TEST(BlockTable, RescanKeepsTheSelectionWhereItExists) {
   Scan s(ErasedImage());
-  s.ws.selectedBlock = 6;
-  ScanBlocks(s.ws);
-  EXPECT_EQ(s.ws.selectedBlock, 6);
-  s.ws.data.Assign(ErasedImage(70000));
-  ScanBlocks(s.ws);
-  EXPECT_EQ(s.ws.selectedBlock, -1);
+  s.form.selectedBlock = 6;
+  s.app.Rescan();
+  EXPECT_EQ(s.form.selectedBlock, 6);
+  s.doc.data.Assign(ErasedImage(70000));
+  s.app.Rescan();
+  EXPECT_EQ(s.form.selectedBlock, -1);
 }
 
 TEST(BlockTable, UpdateListLengthWritesTheFamilysByteOrder) {
@@ -178,17 +178,17 @@ TEST(BlockTable, UpdateListLengthWritesTheFamilysByteOrder) {
     img[32] = 'T';  // tells Asscom from Philips DSI
     PutDataBlock(img, c.family, 1, "TPT", std::string(24, 'x'));
     Scan s(img);
-    UpdateListLength(s.ws, 1, 6000);
-    const int64_t base = BlockBase(s.ws, s.ws.blocks[1]);
+    UpdateListLength(s.doc, 1, 6000);
+    const int64_t base = BlockBase(s.doc, s.doc.blocks[1]);
     auto word = [&](int64_t at) {
-      const int hi = s.ws.data.ByteAt(base + at + (c.bigEndian ? 0 : 1));
-      const int lo = s.ws.data.ByteAt(base + at + (c.bigEndian ? 1 : 0));
+      const int hi = s.doc.data.ByteAt(base + at + (c.bigEndian ? 0 : 1));
+      const int lo = s.doc.data.ByteAt(base + at + (c.bigEndian ? 1 : 0));
       return hi * 256 + lo;
     };
     EXPECT_EQ(word(c.wordAt), 6024);
     EXPECT_EQ(word(c.lengthAt), 6000);
-    ScanBlocks(s.ws);
-    EXPECT_EQ(s.ws.blocks[1].length, 6000);
+    s.app.Rescan();
+    EXPECT_EQ(s.doc.blocks[1].length, 6000);
   }
 }
 

@@ -9,62 +9,62 @@
 namespace tolvarin {
 namespace {
 
-struct IdImage : testing::TestWorkspace {
+struct IdImage : testing::TestApp {
   IdImage(int64_t offset, const std::string& after, size_t size = 524288) {
     std::string img(size, '\xFF');
     img[0] = 0x01;
     const std::string marker = "BEGINNING_ID" + after;
     if (offset >= 0) std::copy(marker.begin(), marker.end(), img.begin() + offset);
-    ws.data.Assign(img);
-    ws.knownIdLocations = settings::kDefaultKnownIDLocations;
+    doc.data.Assign(img);
+    app.knownIdLocations() = settings::kDefaultKnownIDLocations;
   }
 };
 
 TEST(FirmwareId, FoundIdIsShownAndItsPositionGoesFirst) {
   IdImage t(100, std::string("ABC") + '\0');
-  ScanBlocks(t.ws);
-  EXPECT_EQ(t.ws.fileTypeDisplay, "Philips ABC");
-  EXPECT_EQ(t.ws.knownIdLocations, std::string("101,") + settings::kDefaultKnownIDLocations);
-  ScanBlocks(t.ws);  // already first: unchanged
-  EXPECT_EQ(t.ws.knownIdLocations, std::string("101,") + settings::kDefaultKnownIDLocations);
+  t.app.Rescan();
+  EXPECT_EQ(t.doc.fileTypeDisplay, "Philips ABC");
+  EXPECT_EQ(t.app.knownIdLocations(), std::string("101,") + settings::kDefaultKnownIDLocations);
+  t.app.Rescan();  // already first: unchanged
+  EXPECT_EQ(t.app.knownIdLocations(), std::string("101,") + settings::kDefaultKnownIDLocations);
 }
 
 TEST(FirmwareId, RememberedPositionIsPromoted) {
   IdImage t(1540476, std::string("DSX-6072") + '\0', 2097152);
-  EXPECT_EQ(GetFirmwareID(t.ws), "DSX-6072");
-  EXPECT_EQ(t.ws.knownIdLocations,
+  EXPECT_EQ(GetFirmwareID(t.doc.data, t.app.knownIdLocations()), "DSX-6072");
+  EXPECT_EQ(t.app.knownIdLocations(),
             "1540477,1560029,1567857,1536149,1507285,1520893,1496945,1511417,1521093");
 }
 
 TEST(FirmwareId, IdTextRules) {
   IdImage none(-1, "");
-  EXPECT_EQ(GetFirmwareID(none.ws), "");
-  EXPECT_EQ(none.ws.knownIdLocations, settings::kDefaultKnownIDLocations);
+  EXPECT_EQ(GetFirmwareID(none.doc.data, none.app.knownIdLocations()), "");
+  EXPECT_EQ(none.app.knownIdLocations(), settings::kDefaultKnownIDLocations);
 
   IdImage full(1000, std::string(40, 'Z'));
-  EXPECT_EQ(GetFirmwareID(full.ws), std::string(30, 'Z'));
+  EXPECT_EQ(GetFirmwareID(full.doc.data, full.app.knownIdLocations()), std::string(30, 'Z'));
 
   IdImage lower(-1, "");
   const std::string low = "beginning_idABC";
-  lower.ws.data.Write(500, low);
-  EXPECT_EQ(GetFirmwareID(lower.ws), "");
+  lower.doc.data.Write(500, low);
+  EXPECT_EQ(GetFirmwareID(lower.doc.data, lower.app.knownIdLocations()), "");
 
   IdImage nul(2000, std::string("\0XYZ", 4));  // marker directly followed by NUL: no ID
-  ScanBlocks(nul.ws);
-  EXPECT_EQ(nul.ws.fileTypeDisplay, "Philips");
+  nul.app.Rescan();
+  EXPECT_EQ(nul.doc.fileTypeDisplay, "Philips");
 
   IdImage empty(300, std::string("Q") + '\0');
-  empty.ws.knownIdLocations.clear();
-  EXPECT_EQ(GetFirmwareID(empty.ws), "Q");
-  EXPECT_EQ(empty.ws.knownIdLocations, "301");
+  empty.app.knownIdLocations().clear();
+  EXPECT_EQ(GetFirmwareID(empty.doc.data, empty.app.knownIdLocations()), "Q");
+  EXPECT_EQ(empty.app.knownIdLocations(), "301");
 }
 
 TEST(FirmwareId, OtherFamiliesShowOnlyTheirName) {
   IdImage t(100, std::string("ABC") + '\0');
-  t.ws.data.SetByte(0, 0x20);
-  ScanBlocks(t.ws);
-  EXPECT_EQ(t.ws.fileTypeDisplay, "Pioneer");
-  EXPECT_EQ(t.ws.knownIdLocations, settings::kDefaultKnownIDLocations);
+  t.doc.data.SetByte(0, 0x20);
+  t.app.Rescan();
+  EXPECT_EQ(t.doc.fileTypeDisplay, "Pioneer");
+  EXPECT_EQ(t.app.knownIdLocations(), settings::kDefaultKnownIDLocations);
 }
 
 TEST(FirmwareId, PromoteKeepsElementsAsTheyStand) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "core/file_io.h"
 #include "list_fixtures.h"
 #include "lists/list_common.h"
@@ -29,17 +32,17 @@ std::string ManyChannels(int n) {
   return list;
 }
 
-struct Channels : ::testing::Test, testing::TestWorkspace {
+struct Channels : ::testing::Test, testing::TestApp {
   testing::TempDir dir;
   std::string Export(const std::string& list, const std::string& name = "tcs.txt") {
     WriteFile(dir.file("TCS"), list);
-    EXPECT_TRUE(ExportChannelList(ws, dir.file("TCS"), dir.file(name)));
+    EXPECT_TRUE(ExportChannelList(lc, dir.file("TCS"), dir.file(name)));
     return ReadFile(dir.file(name));
   }
   std::string Import(const std::string& text, const std::string& name = "in.txt") {
     WriteFile(dir.file(name), text);
     std::remove(dir.file("out").c_str());
-    EXPECT_TRUE(ImportChannelList(ws, dir.file("out"), dir.file(name)));
+    EXPECT_TRUE(ImportChannelList(lc, dir.file("out"), dir.file(name)));
     return ReadFile(dir.file("out"));
   }
 };
@@ -120,7 +123,7 @@ TEST_F(Channels, ExportFromAFileReportsItsStepsAndHonoursTheMaximum) {
   EXPECT_EQ(statuses[2], std::make_pair(std::string("Writing"), dir.file("tcs.txt")));
   EXPECT_EQ(ui.busyDepth(), 0);
 
-  ws.tcsMax.text = "2000";
+  form.lists.tcsMax.text = "2000";
   ui.queueAnswer(Answer::Yes);  // overwrite
   auto lines = Lines(Export(list));
   ASSERT_EQ(lines.size(), 2000u);
@@ -132,7 +135,7 @@ TEST_F(Channels, ExportFromAFileReportsItsStepsAndHonoursTheMaximum) {
   EXPECT_EQ(lines[0].substr(0, 9), "001,CH 0,");
   EXPECT_EQ(lines[3], ChannelFillingLine(4));
 
-  ws.tcsMax.text = "1000";
+  form.lists.tcsMax.text = "1000";
   ui.queueAnswer(Answer::Yes);  // overwrite
   ui.queueAnswer(Answer::Yes);  // ignore extra entries
   EXPECT_EQ(Lines(Export(list)).size(), 1000u);
@@ -140,14 +143,14 @@ TEST_F(Channels, ExportFromAFileReportsItsStepsAndHonoursTheMaximum) {
   ui.queueAnswer(Answer::No);
   EXPECT_EQ(Lines(Export(list)).size(), 1500u);
 
-  ws.tcsMax.text = "No Change";
+  form.lists.tcsMax.text = "No Change";
   ui.queueAnswer(Answer::Yes);
   EXPECT_EQ(Export(""), "");
 }
 
 TEST_F(Channels, ExportFromMemoryTakesTheFirstTcsBlockOrSaysItIsMissing) {
-  testing::ImageWorkspace img(testing::ErasedImage());
-  ASSERT_FALSE(ExportChannelList(img.ws, kMemoryName, dir.file("m.txt")));
+  testing::ImageApp img(testing::ErasedImage());
+  ASSERT_FALSE(ExportChannelList(img.lc, kMemoryName, dir.file("m.txt")));
   EXPECT_EQ(img.ui.shown().back().text, "Current File is missing a TCS block.");
   EXPECT_EQ(img.ui.shown().back().icon, Icon::Critical);
   EXPECT_FALSE(FileExists(dir.file("m.txt")));
@@ -155,17 +158,17 @@ TEST_F(Channels, ExportFromMemoryTakesTheFirstTcsBlockOrSaysItIsMissing) {
   std::string image = testing::ErasedImage();
   PutDataBlock(image, ReceiverFamily::Philips, 2, "TCS", ManyChannels(40));
   PutDataBlock(image, ReceiverFamily::Philips, 5, "TCS", ManyChannels(2));
-  testing::ImageWorkspace mem(image);
-  mem.ws.tcsMax.text = "30";  // asks, as a file export does
+  testing::ImageApp mem(image);
+  mem.form.lists.tcsMax.text = "30";  // asks, as a file export does
   mem.ui.queueAnswer(Answer::Yes);
-  ASSERT_TRUE(ExportChannelList(mem.ws, kMemoryName, dir.file("m.txt")));
+  ASSERT_TRUE(ExportChannelList(mem.lc, kMemoryName, dir.file("m.txt")));
   EXPECT_EQ(
       mem.ui.texts().back(),
       "Current block has  40 entries, but the maximum is set to  30\r\nIgnore extra entries ?");
   const auto lines = Lines(ReadFile(dir.file("m.txt")));
   ASSERT_EQ(lines.size(), 30u);
   EXPECT_EQ(lines[0], FormatChannelLine(1, ManyChannels(1), false, false));
-  EXPECT_FALSE(mem.ws.dataChanged);
+  EXPECT_FALSE(mem.doc.dataChanged);
 }
 
 TEST_F(Channels, OversizedSourceAsksAndKeepsTheOldDestinationWhenRefused) {
@@ -174,7 +177,7 @@ TEST_F(Channels, OversizedSourceAsksAndKeepsTheOldDestinationWhenRefused) {
   WriteFile(dir.file("tcs.txt"), "old text");
   ui.queueAnswer(Answer::Yes);  // overwrite
   ui.queueAnswer(Answer::No);   // load anyway?
-  EXPECT_FALSE(ExportChannelList(ws, dir.file("TCS"), dir.file("tcs.txt")));
+  EXPECT_FALSE(ExportChannelList(lc, dir.file("TCS"), dir.file("tcs.txt")));
   EXPECT_EQ(ui.texts().back(), "File is bigger then 64Kb, load anyway ?");
   EXPECT_EQ(ui.shown().back().icon, Icon::None);
   EXPECT_EQ(ui.shown().back().buttons, Buttons::YesNo);
@@ -182,14 +185,14 @@ TEST_F(Channels, OversizedSourceAsksAndKeepsTheOldDestinationWhenRefused) {
 
   ui.queueAnswer(Answer::Yes);
   ui.queueAnswer(Answer::Yes);
-  ASSERT_TRUE(ExportChannelList(ws, dir.file("TCS"), dir.file("tcs.txt")));
+  ASSERT_TRUE(ExportChannelList(lc, dir.file("TCS"), dir.file("tcs.txt")));
   const auto lines = Lines(ReadFile(dir.file("tcs.txt")));
   ASSERT_EQ(lines.size(), 40000u);
   EXPECT_EQ(lines[9999].substr(0, 11), "10000 CH 99");
 
   // And back: 40,000 lines give 40,000 records. From entry 10000 on the wider number shifts the
   // columns, so only the first 9,999 come back unchanged.
-  ASSERT_TRUE(ImportChannelList(ws, dir.file("TCS2"), dir.file("tcs.txt")));
+  ASSERT_TRUE(ImportChannelList(lc, dir.file("TCS2"), dir.file("tcs.txt")));
   const std::string back = ReadFile(dir.file("TCS2"));
   EXPECT_EQ(back.size(), big.size());
   EXPECT_EQ(back.substr(0, 9999 * 30), big.substr(0, 9999 * 30));
@@ -198,7 +201,7 @@ TEST_F(Channels, OversizedSourceAsksAndKeepsTheOldDestinationWhenRefused) {
   ui.clear();
   WriteFile(dir.file("TCS"), ManyChannels(1000));
   ui.queueAnswer(Answer::Yes);
-  ASSERT_TRUE(ExportChannelList(ws, dir.file("TCS"), dir.file("tcs.txt")));
+  ASSERT_TRUE(ExportChannelList(lc, dir.file("TCS"), dir.file("tcs.txt")));
   EXPECT_EQ(ui.texts().size(), 1u);  // only the overwrite question
 }
 
@@ -207,16 +210,18 @@ TEST_F(Channels, AWriteErrorIsReportedAndLeavesTheDestinationAsItWas) {
   const std::string target = dir.file("folder");
   std::filesystem::create_directory(target);
   ui.queueAnswer(Answer::Yes);
-  EXPECT_FALSE(ExportChannelList(ws, dir.file("TCS"), target));
-  EXPECT_EQ(ui.shown().back().text, "Error Writing the file " + target + " !");
+  EXPECT_FALSE(ExportChannelList(lc, dir.file("TCS"), target));
+  // The system's reason follows on a line of its own, as for every file the program writes.
+  const std::string said = "Error Writing the file " + target + " !\r\n" + std::strerror(EISDIR);
+  EXPECT_EQ(ui.shown().back().text, said);
   EXPECT_EQ(ui.shown().back().icon, Icon::Critical);
   EXPECT_TRUE(std::filesystem::is_directory(target));
   EXPECT_EQ(ui.busyDepth(), 0);
 
   WriteFile(dir.file("in.txt"), ChannelFillingLine(1));
   ui.queueAnswer(Answer::Yes);
-  EXPECT_FALSE(ImportChannelList(ws, target, dir.file("in.txt")));
-  EXPECT_EQ(ui.shown().back().text, "Error Writing the file " + target + " !");
+  EXPECT_FALSE(ImportChannelList(lc, target, dir.file("in.txt")));
+  EXPECT_EQ(ui.shown().back().text, said);
 }
 
 TEST_F(Channels, RoundTripsInBothLayouts) {
@@ -234,7 +239,7 @@ TEST_F(Channels, RoundTripsInBothLayouts) {
   EXPECT_EQ(Import(Export(csvList, "tcs.csv"), "in.csv"), csvList);
 
   // With a maximum, filling lines come back as unused records.
-  ws.tcsMax.text = "310";
+  form.lists.tcsMax.text = "310";
   ui.queueAnswer(Answer::Yes);
   const std::string text = Export(list);
   std::string expected = list;
@@ -248,7 +253,7 @@ TEST_F(Channels, RoundTripsInBothLayouts) {
 TEST_F(Channels, ImportAppliesTheMaximumToTheNonBlankLines) {
   std::string text;
   for (int i = 1; i <= 520; ++i) text += FormatChannelLine(i, kNewsOne, false, false) + "\r\n\r\n";
-  ws.tcsMax.text = "500";
+  form.lists.tcsMax.text = "500";
   ui.queueAnswer(Answer::Yes);
   EXPECT_EQ(Import(text).size(), 500u * 30);
   EXPECT_EQ(
@@ -257,17 +262,17 @@ TEST_F(Channels, ImportAppliesTheMaximumToTheNonBlankLines) {
   ui.queueAnswer(Answer::No);
   EXPECT_EQ(Import(text).size(), 520u * 30);
 
-  ws.tcsMax.text = "600";
+  form.lists.tcsMax.text = "600";
   const std::string out = Import(text);
   ASSERT_EQ(out.size(), 600u * 30);
   EXPECT_EQ(out.substr(520 * 30, 30), UnusedChannelRecord());
   EXPECT_EQ(out.substr(599 * 30), UnusedChannelRecord());
 
-  ws.tcsMax.text = "0";
+  form.lists.tcsMax.text = "0";
   ui.queueAnswer(Answer::Yes);
   EXPECT_EQ(Import(text), "");
 
-  ws.tcsMax.text = "No Change";
+  form.lists.tcsMax.text = "No Change";
   ui.clear();
   EXPECT_EQ(Import(text.substr(0, 10 * 67)).size(), 10u * 30);
   const auto statuses = ui.statuses();
@@ -283,23 +288,23 @@ TEST_F(Channels, ImportIntoMemoryWritesEveryTcsBlockAndItsHeader) {
     o.channels = 50;
     std::string image = samples::MakeSampleImage(o);
     PutDataBlock(image, family, 5, "TCS", ManyChannels(80));
-    testing::ImageWorkspace mem(image);
-    mem.ws.tcsMax.text = "No Change";
-    const BlockEntry first = mem.ws.blocks[0];
+    testing::ImageApp mem(image);
+    mem.form.lists.tcsMax.text = "No Change";
+    const BlockEntry first = mem.doc.blocks[0];
     const std::string name = "f" + std::to_string(static_cast<int>(family)) + ".txt";
     WriteFile(dir.file("in.txt"), Export(ManyChannels(20), name));
-    ASSERT_TRUE(ImportChannelList(mem.ws, kMemoryName, dir.file("in.txt")));
-    EXPECT_TRUE(mem.ws.dataChanged);
-    const std::string bytes = mem.ws.data.bytes();
+    ASSERT_TRUE(ImportChannelList(mem.lc, kMemoryName, dir.file("in.txt")));
+    EXPECT_TRUE(mem.doc.dataChanged);
+    const std::string bytes = mem.doc.data.bytes();
     // The list, 32 zero bytes, then the rest of the old range filled with 0xFF.
     EXPECT_EQ(bytes.substr(first.start, 600), ManyChannels(20));
     EXPECT_EQ(bytes.substr(first.start + 600, 32), std::string(32, '\0'));
     EXPECT_EQ(bytes.substr(first.start + 632, 1500 - 632), std::string(1500 - 632, '\xFF'));
-    ScanBlocks(mem.ws);
-    EXPECT_EQ(mem.ws.blocks[0].length, 600);
-    EXPECT_EQ(mem.ws.blocks[5].length, 600);
-    EXPECT_EQ(mem.ws.data.Read(mem.ws.blocks[5].start, 600), ManyChannels(20));
-    EXPECT_EQ(mem.ws.tcsMax.text, "20");
+    mem.app.Rescan();
+    EXPECT_EQ(mem.doc.blocks[0].length, 600);
+    EXPECT_EQ(mem.doc.blocks[5].length, 600);
+    EXPECT_EQ(mem.doc.data.Read(mem.doc.blocks[5].start, 600), ManyChannels(20));
+    EXPECT_EQ(mem.form.lists.tcsMax.text, "20");
   }
 }
 
@@ -309,33 +314,33 @@ TEST_F(Channels, ImportIntoMemoryOffersToCutAnOversizedListAndStaysInsideTheBloc
   const std::string image = samples::MakeSampleImage(o);
   WriteFile(dir.file("in.txt"), Export(ManyChannels(2183)));
 
-  testing::ImageWorkspace refused(image);
-  refused.ws.tcsMax.text = "No Change";
+  testing::ImageApp refused(image);
+  refused.form.lists.tcsMax.text = "No Change";
   refused.ui.queueAnswer(Answer::No);
-  EXPECT_FALSE(ImportChannelList(refused.ws, kMemoryName, dir.file("in.txt")));
+  EXPECT_FALSE(ImportChannelList(refused.lc, kMemoryName, dir.file("in.txt")));
   EXPECT_EQ(refused.ui.texts().back(), "Block is bigger then 64Kb, load only first 64Kb ?");
-  EXPECT_EQ(refused.ws.data.bytes(), image);
-  EXPECT_FALSE(refused.ws.dataChanged);
+  EXPECT_EQ(refused.doc.data.bytes(), image);
+  EXPECT_FALSE(refused.doc.dataChanged);
 
-  testing::ImageWorkspace cut(image);
-  cut.ws.tcsMax.text = "No Change";
+  testing::ImageApp cut(image);
+  cut.form.lists.tcsMax.text = "No Change";
   cut.ui.queueAnswer(Answer::Yes);
-  ASSERT_TRUE(ImportChannelList(cut.ws, kMemoryName, dir.file("in.txt")));
-  EXPECT_EQ(cut.ws.data.Read(0x44, 65466), ManyChannels(2183).substr(0, 65466));
+  ASSERT_TRUE(ImportChannelList(cut.lc, kMemoryName, dir.file("in.txt")));
+  EXPECT_EQ(cut.doc.data.Read(0x44, 65466), ManyChannels(2183).substr(0, 65466));
   // The zero bytes after a full list stop at the block's end; block 1 is untouched.
-  EXPECT_EQ(cut.ws.data.Read(0x44 + 65466, 2), std::string(2, '\0'));
-  EXPECT_EQ(cut.ws.data.Read(65536, 65536), std::string(image).substr(65536, 65536));
-  ScanBlocks(cut.ws);
-  EXPECT_EQ(cut.ws.blockList[0], "Block:0 TCS  ($00044-$0FFFE) $FFBA bytes (2182)");
-  EXPECT_EQ(cut.ws.blockList[1].substr(0, 12), "Block:1 TPT ");
+  EXPECT_EQ(cut.doc.data.Read(0x44 + 65466, 2), std::string(2, '\0'));
+  EXPECT_EQ(cut.doc.data.Read(65536, 65536), std::string(image).substr(65536, 65536));
+  cut.app.Rescan();
+  EXPECT_EQ(cut.doc.blockList[0], "Block:0 TCS  ($00044-$0FFFE) $FFBA bytes (2182)");
+  EXPECT_EQ(cut.doc.blockList[1].substr(0, 12), "Block:1 TPT ");
 }
 
 TEST_F(Channels, ImportStopsOnAMissingBlockOrTextFile) {
-  testing::ImageWorkspace img(testing::ErasedImage());
+  testing::ImageApp img(testing::ErasedImage());
   WriteFile(dir.file("in.txt"), "x");
-  EXPECT_FALSE(ImportChannelList(img.ws, kMemoryName, dir.file("in.txt")));
+  EXPECT_FALSE(ImportChannelList(img.lc, kMemoryName, dir.file("in.txt")));
   EXPECT_EQ(img.ui.texts().back(), "Current File is missing a TCS block.");
-  EXPECT_FALSE(ImportChannelList(ws, dir.file("out"), dir.file("none.txt")));
+  EXPECT_FALSE(ImportChannelList(lc, dir.file("out"), dir.file("none.txt")));
   EXPECT_EQ(ui.texts().back(), "File : " + dir.file("none.txt") + " not found!");
   EXPECT_FALSE(FileExists(dir.file("out")));
 }

@@ -10,14 +10,13 @@
 namespace tolvarin::testing {
 
 // A workspace over an image, scanned as after loading it.
-struct ImageWorkspace : TestWorkspace {
-  explicit ImageWorkspace(std::string image) {
-    ws.data.Assign(std::move(image));
-    ScanBlocks(ws);
-    ws.currentFileName = "Flash512K.bin";
+struct ImageApp : TestApp {
+  explicit ImageApp(std::string image) {
+    doc.data.Assign(std::move(image));
+    app.Rescan();
+    doc.currentFileName = "Flash512K.bin";
   }
-  explicit ImageWorkspace(const samples::SampleOptions& o = {})
-      : ImageWorkspace(samples::MakeSampleImage(o)) {}
+  explicit ImageApp(const samples::SampleOptions& o = {}) : ImageApp(samples::MakeSampleImage(o)) {}
 };
 
 // An erased Philips image.

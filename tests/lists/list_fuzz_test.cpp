@@ -49,7 +49,7 @@ std::string RandomLine(std::mt19937& rng) {
 }
 
 TEST(ListImportFuzz, MalformedLinesNeverCrashAndGiveOneRecordPerLine) {
-  testing::TestWorkspace t;
+  testing::TestApp t;
   testing::TempDir dir;
   std::mt19937 rng(20240611);
   for (int round = 0; round < 300; ++round) {
@@ -60,20 +60,20 @@ TEST(ListImportFuzz, MalformedLinesNeverCrashAndGiveOneRecordPerLine) {
     const int64_t records = CountNonBlankLines(text);
 
     std::remove(dir.file("tcs").c_str());
-    ASSERT_TRUE(ImportChannelList(t.ws, dir.file("tcs"), dir.file("in.txt"))) << round;
+    ASSERT_TRUE(ImportChannelList(t.lc, dir.file("tcs"), dir.file("in.txt"))) << round;
     EXPECT_EQ(static_cast<int64_t>(testing::ReadFile(dir.file("tcs")).size()), records * 30);
 
     std::remove(dir.file("tpt").c_str());
-    t.ws.pioneerSwap = round % 2 == 1;
-    ASSERT_TRUE(ImportTransponderList(t.ws, dir.file("tpt"), dir.file("in.txt"))) << round;
+    t.form.lists.pioneerSwap = round % 2 == 1;
+    ASSERT_TRUE(ImportTransponderList(t.lc, dir.file("tpt"), dir.file("in.txt"))) << round;
     EXPECT_EQ(static_cast<int64_t>(testing::ReadFile(dir.file("tpt")).size()),
               std::max<int64_t>(records * 12, 2040));
 
     // What came in goes out again without trouble in both layouts.
-    t.ws.lists.buffer = testing::ReadFile(dir.file("tcs"));
-    FormatChannelLines(t.ws, static_cast<int64_t>(rng() % 50), round % 3 == 0);
-    t.ws.lists.buffer = testing::ReadFile(dir.file("tpt"));
-    FormatTransponderLines(t.ws, static_cast<int64_t>(rng() % 3), round % 3 == 1);
+    t.buffers.buffer = testing::ReadFile(dir.file("tcs"));
+    FormatChannelLines(t.lc, static_cast<int64_t>(rng() % 50), round % 3 == 0);
+    t.buffers.buffer = testing::ReadFile(dir.file("tpt"));
+    FormatTransponderLines(t.lc, static_cast<int64_t>(rng() % 3), round % 3 == 1);
   }
   EXPECT_TRUE(t.ui.texts().empty());
 }

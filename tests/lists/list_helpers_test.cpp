@@ -146,19 +146,19 @@ TEST(ListHelpers, IsCsvName) {
   EXPECT_FALSE(IsCsvName("a.csv.txt"));
 }
 
-struct MaxEntries : ::testing::Test, testing::TestWorkspace {};
+struct MaxEntries : ::testing::Test, testing::TestApp {};
 
 TEST_F(MaxEntries, NoChangeMeansNoLimitAndASmallerMaximumAsks) {
-  EXPECT_EQ(CheckMaxEntries(ws, "No Change", 5000, ""), -1);
-  EXPECT_EQ(CheckMaxEntries(ws, "no change", 5000, ""), -1);
-  EXPECT_EQ(CheckMaxEntries(ws, "500", 450, ""), 500);
-  EXPECT_EQ(CheckMaxEntries(ws, "500", 500, ""), 500);
+  EXPECT_EQ(CheckMaxEntries(lc, "No Change", 5000, ""), -1);
+  EXPECT_EQ(CheckMaxEntries(lc, "no change", 5000, ""), -1);
+  EXPECT_EQ(CheckMaxEntries(lc, "500", 450, ""), 500);
+  EXPECT_EQ(CheckMaxEntries(lc, "500", 500, ""), 500);
   EXPECT_TRUE(ui.texts().empty());
 
   ui.queueAnswer(Answer::Yes);
-  EXPECT_EQ(CheckMaxEntries(ws, "500", 520, ""), 500);
+  EXPECT_EQ(CheckMaxEntries(lc, "500", 520, ""), 500);
   ui.queueAnswer(Answer::No);
-  EXPECT_EQ(CheckMaxEntries(ws, "500", 520, ""), 520);
+  EXPECT_EQ(CheckMaxEntries(lc, "500", 520, ""), 520);
   const auto shown = ui.shown();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].text,
@@ -169,7 +169,7 @@ TEST_F(MaxEntries, NoChangeMeansNoLimitAndASmallerMaximumAsks) {
 
   // A text that is not a number reads as 0; counts beyond 16 bits are plain numbers.
   ui.queueAnswer(Answer::No);
-  EXPECT_EQ(CheckMaxEntries(ws, "abc", 40000, ""), 40000);
+  EXPECT_EQ(CheckMaxEntries(lc, "abc", 40000, ""), 40000);
   EXPECT_NE(ui.texts().back().find(" 40000 entries"), std::string::npos);
 }
 
@@ -177,47 +177,47 @@ TEST_F(MaxEntries, CountsTheNonBlankLinesOfATextFileAndKnowsTheBoxsOwnNoChange) 
   testing::TempDir dir;
   testing::WriteFile(dir.file("t.txt"), "a\r\n  \r\nb\r\n\r\nc");
   ui.queueAnswer(Answer::No);
-  EXPECT_EQ(CheckMaxEntries(ws, "2", -1, dir.file("t.txt")), 3);
+  EXPECT_EQ(CheckMaxEntries(lc, "2", -1, dir.file("t.txt")), 3);
 
   // A box filled while another language was active keeps its "No Change" meaning.
   MaxEntriesBox box;
   box.Fill("Keine Aenderung", ChannelMaxChoices());
-  EXPECT_EQ(CheckMaxEntries(ws, box, 3000, ""), -1);
+  EXPECT_EQ(CheckMaxEntries(lc, box, 3000, ""), -1);
   box.text = "2000";
-  EXPECT_EQ(CheckMaxEntries(ws, box, 10, ""), 2000);
+  EXPECT_EQ(CheckMaxEntries(lc, box, 10, ""), 2000);
   box.text = "99999999999";  // bounded instead of asking for gigabytes of filling
-  EXPECT_EQ(CheckMaxEntries(ws, box, 10, ""), kMaxEntriesCeiling);
+  EXPECT_EQ(CheckMaxEntries(lc, box, 10, ""), kMaxEntriesCeiling);
 
   // A typed "0" goes in front of "No Change" in the list, and still means 0.
   box.text = "0";
   box.Validate("Keine Aenderung");
   ASSERT_EQ(box.items.front(), "0");
   ui.queueAnswer(Answer::Yes);
-  EXPECT_EQ(CheckMaxEntries(ws, box, 10, ""), 0);
+  EXPECT_EQ(CheckMaxEntries(lc, box, 10, ""), 0);
   box.text = "Keine Aenderung";
-  EXPECT_EQ(CheckMaxEntries(ws, box, 10, ""), -1);
+  EXPECT_EQ(CheckMaxEntries(lc, box, 10, ""), -1);
 }
 
-struct Files : ::testing::Test, testing::TestWorkspace {
+struct Files : ::testing::Test, testing::TestApp {
   testing::TempDir dir;
 };
 
 TEST_F(Files, CheckFilesReportsAMissingSourceAndAsksBeforeOverwriting) {
   const std::string src = dir.file("src.txt"), dst = dir.file("dst.txt");
-  EXPECT_FALSE(CheckFiles(ws, src, dst));
+  EXPECT_FALSE(CheckFiles(lc, src, dst));
   EXPECT_EQ(ui.shown().back().text, "File : " + src + " not found!");
   EXPECT_EQ(ui.shown().back().icon, Icon::Critical);
 
   testing::WriteFile(src, "x");
-  EXPECT_TRUE(CheckFiles(ws, src, dst));
-  EXPECT_TRUE(CheckFiles(ws, kMemoryName, kMemoryName));
+  EXPECT_TRUE(CheckFiles(lc, src, dst));
+  EXPECT_TRUE(CheckFiles(lc, kMemoryName, kMemoryName));
 
   testing::WriteFile(dst, "old");
   ui.queueAnswer(Answer::No);
-  EXPECT_FALSE(CheckFiles(ws, src, dst));
+  EXPECT_FALSE(CheckFiles(lc, src, dst));
   EXPECT_EQ(ui.shown().back().text, "File : " + dst + " already exists !\r\nOverwrite ?");
   ui.queueAnswer(Answer::Yes);
-  EXPECT_TRUE(CheckFiles(ws, src, dst));
+  EXPECT_TRUE(CheckFiles(lc, src, dst));
   // Agreeing does not delete the old file: it is replaced once the new content is complete.
   EXPECT_EQ(testing::ReadFile(dst), "old");
 }

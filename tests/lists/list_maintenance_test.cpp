@@ -42,15 +42,15 @@ std::string ListImage(const std::string& tcs, const std::string& tpt, std::vecto
   return img;
 }
 
-int TpOf(const Workspace& ws, int channel) {
-  return ws.data.ByteAt(ws.blocks[0].start + channel * 30 + 17);
+int TpOf(const Document& doc, int channel) {
+  return doc.data.ByteAt(doc.blocks[0].start + channel * 30 + 17);
 }
 
 TEST(SwapDiseqc, FlipsUsedTranspondersInEveryTptBlockAndReportsEach) {
   std::string tpt = TransponderList(23) + std::string(12, '\0') + std::string(12, '\xFF');
-  testing::ImageWorkspace img(ListImage(ChannelsOn({1}), tpt, {1, 6}));
-  const std::string before = img.ws.data.bytes();
-  ASSERT_TRUE(SwapDiseqc(img.ws));
+  testing::ImageApp img(ListImage(ChannelsOn({1}), tpt, {1, 6}));
+  const std::string before = img.doc.data.bytes();
+  ASSERT_EQ(SwapDiseqc(img.lc), Outcome::Done);
   const auto shown = img.ui.shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text,
@@ -59,80 +59,81 @@ TEST(SwapDiseqc, FlipsUsedTranspondersInEveryTptBlockAndReportsEach) {
   EXPECT_EQ(shown[0].icon, Icon::Information);
   EXPECT_EQ(img.ui.statuses().front().first, "Converting TPT");
   EXPECT_EQ(img.ui.busyDepth(), 0);
-  EXPECT_TRUE(img.ws.dataChanged);
+  EXPECT_TRUE(img.doc.dataChanged);
 
-  const int64_t start = img.ws.blocks[1].start;
-  EXPECT_EQ(img.ws.data.ByteAt(start + 11), 0x00);                          // record 1 was B
-  EXPECT_EQ(img.ws.data.ByteAt(start + 12 + 11), 0x08);                     // record 2 was A
-  EXPECT_EQ(img.ws.data.Read(start + 23 * 12, 12), std::string(12, '\0'));  // zero record kept
-  EXPECT_EQ(img.ws.data.ByteAt(start + 24 * 12 + 11), 0xF7);  // erased record counts as used
+  const int64_t start = img.doc.blocks[1].start;
+  EXPECT_EQ(img.doc.data.ByteAt(start + 11), 0x00);                          // record 1 was B
+  EXPECT_EQ(img.doc.data.ByteAt(start + 12 + 11), 0x08);                     // record 2 was A
+  EXPECT_EQ(img.doc.data.Read(start + 23 * 12, 12), std::string(12, '\0'));  // zero record kept
+  EXPECT_EQ(img.doc.data.ByteAt(start + 24 * 12 + 11), 0xF7);  // erased record counts as used
 
-  ASSERT_TRUE(SwapDiseqc(img.ws));
-  EXPECT_EQ(img.ws.data.bytes(), before);
+  ASSERT_EQ(SwapDiseqc(img.lc), Outcome::Done);
+  EXPECT_EQ(img.doc.data.bytes(), before);
 }
 
 TEST(SwapDiseqc, WithoutATptBlockChangesNothing) {
-  testing::ImageWorkspace img(testing::ErasedImage());
-  EXPECT_FALSE(SwapDiseqc(img.ws));
+  testing::ImageApp img(testing::ErasedImage());
+  EXPECT_EQ(SwapDiseqc(img.lc), Outcome::Refused);
   EXPECT_EQ(img.ui.texts().back(), "No TPT block found in memory, aborting!");
   EXPECT_EQ(img.ui.shown().back().icon, Icon::Critical);
-  EXPECT_FALSE(img.ws.dataChanged);
-  EXPECT_FALSE(CleanupTransponders(img.ws));
+  EXPECT_FALSE(img.doc.dataChanged);
+  EXPECT_EQ(CleanupTransponders(img.lc), Outcome::Refused);
   EXPECT_EQ(img.ui.texts().back(), "No TPT block found in memory, aborting!");
 }
 
 TEST(CleanupTransponders, KeepsTheReferencedTranspondersAndRenumbersTheChannels) {
-  testing::ImageWorkspace img(ListImage(ChannelsOn({1, 2, 5, 255, 5, 0}), TransponderList(8), {1}));
-  ASSERT_TRUE(CleanupTransponders(img.ws));
+  testing::ImageApp img(ListImage(ChannelsOn({1, 2, 5, 255, 5, 0}), TransponderList(8), {1}));
+  ASSERT_EQ(CleanupTransponders(img.lc), Outcome::Done);
   EXPECT_EQ(img.ui.texts().back(),
             "Transponder list cleaned up.\r\nOriginal :  5 entries.\r\nCleaned  :  3 entries.");
-  EXPECT_TRUE(img.ws.dataChanged);
-  const BlockEntry& t = img.ws.blocks[1];
+  EXPECT_TRUE(img.doc.dataChanged);
+  const BlockEntry& t = img.doc.blocks[1];
   EXPECT_EQ(t.length, 96);  // the list keeps its length
-  EXPECT_EQ(img.ws.data.Read(t.start, 96),
+  EXPECT_EQ(img.doc.data.Read(t.start, 96),
             Transponder(1) + Transponder(2) + Transponder(5) + std::string(60, '\0'));
   const int expected[] = {1, 2, 3, 255, 3, 0};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(TpOf(img.ws, i), expected[i]) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(TpOf(img.doc, i), expected[i]) << i;
 }
 
 TEST(CleanupTransponders, SaysSoWhenNothingIsUnused) {
   for (auto channels : {ChannelsOn({1, 2, 3, 4, 4}), ChannelsOn({0, 255})}) {
-    testing::ImageWorkspace img(ListImage(channels, TransponderList(20), {1}));
-    const std::string before = img.ws.data.bytes();
-    EXPECT_FALSE(CleanupTransponders(img.ws));
+    testing::ImageApp img(ListImage(channels, TransponderList(20), {1}));
+    const std::string before = img.doc.data.bytes();
+    EXPECT_EQ(CleanupTransponders(img.lc), Outcome::Done);
     EXPECT_EQ(img.ui.texts().back(), "No unused transponders found.");
     EXPECT_EQ(img.ui.shown().back().icon, Icon::Information);
-    EXPECT_EQ(img.ws.data.bytes(), before);
-    EXPECT_FALSE(img.ws.dataChanged);
+    EXPECT_EQ(img.doc.data.bytes(), before);
+    EXPECT_FALSE(img.doc.dataChanged);
   }
 }
 
 TEST(CleanupTransponders, LeavesDanglingReferencesAloneAndStaysInsideTheList) {
   // Transponder 9 and 200 do not exist in a list of 4; bytes after the list must stay.
-  testing::ImageWorkspace img(ListImage(ChannelsOn({9, 3, 200, 1}), TransponderList(4), {1}));
-  const BlockEntry t = img.ws.blocks[1];
-  const std::string after = img.ws.data.Read(t.start + t.length, 200);
-  ASSERT_TRUE(CleanupTransponders(img.ws));
+  testing::ImageApp img(ListImage(ChannelsOn({9, 3, 200, 1}), TransponderList(4), {1}));
+  const BlockEntry t = img.doc.blocks[1];
+  const std::string after = img.doc.data.Read(t.start + t.length, 200);
+  ASSERT_EQ(CleanupTransponders(img.lc), Outcome::Done);
   EXPECT_EQ(img.ui.texts().back(),
             "Transponder list cleaned up.\r\nOriginal :  3 entries.\r\nCleaned  :  2 entries.");
-  EXPECT_EQ(img.ws.data.Read(t.start, 48), Transponder(1) + Transponder(3) + std::string(24, '\0'));
-  EXPECT_EQ(img.ws.data.Read(t.start + t.length, 200), after);
+  EXPECT_EQ(img.doc.data.Read(t.start, 48),
+            Transponder(1) + Transponder(3) + std::string(24, '\0'));
+  EXPECT_EQ(img.doc.data.Read(t.start + t.length, 200), after);
   const int expected[] = {9, 2, 200, 1};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(TpOf(img.ws, i), expected[i]) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(TpOf(img.doc, i), expected[i]) << i;
 
   // Only dangling references: nothing to remove.
-  testing::ImageWorkspace only(ListImage(ChannelsOn({30, 40}), TransponderList(4), {1}));
-  EXPECT_FALSE(CleanupTransponders(only.ws));
+  testing::ImageApp only(ListImage(ChannelsOn({30, 40}), TransponderList(4), {1}));
+  EXPECT_EQ(CleanupTransponders(only.lc), Outcome::Done);
   EXPECT_EQ(only.ui.texts().back(), "No unused transponders found.");
 }
 
 TEST(CleanupTransponders, OffersToCopyTheCleanedListToFurtherTptBlocks) {
   for (ReceiverFamily family : {ReceiverFamily::Philips, ReceiverFamily::Strong}) {
     const std::string image = ListImage(ChannelsOn({2, 4}), TransponderList(6), {1, 5, 6}, family);
-    testing::ImageWorkspace img(image);
+    testing::ImageApp img(image);
     img.ui.queueAnswer(Answer::Yes);
     img.ui.queueAnswer(Answer::No);
-    ASSERT_TRUE(CleanupTransponders(img.ws));
+    ASSERT_EQ(CleanupTransponders(img.lc), Outcome::Done);
     const auto texts = img.ui.texts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[1],
@@ -142,10 +143,10 @@ TEST(CleanupTransponders, OffersToCopyTheCleanedListToFurtherTptBlocks) {
               "Block  6 also contains a Transponder list!\r\n"
               "Do you want to copy the cleaned TPT (Block  1) to this block ?");
     const std::string cleaned = Transponder(2) + Transponder(4) + std::string(48, '\0');
-    EXPECT_EQ(img.ws.data.Read(img.ws.blocks[1].start, 72), cleaned);
-    EXPECT_EQ(img.ws.data.Read(img.ws.blocks[5].start, 72), cleaned);  // copied whole
-    EXPECT_EQ(img.ws.data.Read(img.ws.blocks[6].start, 72), TransponderList(6));
-    EXPECT_EQ(img.ws.blocks[5].length, 72);
+    EXPECT_EQ(img.doc.data.Read(img.doc.blocks[1].start, 72), cleaned);
+    EXPECT_EQ(img.doc.data.Read(img.doc.blocks[5].start, 72), cleaned);  // copied whole
+    EXPECT_EQ(img.doc.data.Read(img.doc.blocks[6].start, 72), TransponderList(6));
+    EXPECT_EQ(img.doc.blocks[5].length, 72);
   }
 }
 
@@ -163,55 +164,61 @@ TEST(ListBlocks, ADamagedLengthWordNeverLetsAToolWriteIntoTheNextBlock) {
 
   struct Case {
     const char* name;
-    bool (*run)(Workspace& ws, const testing::TempDir& dir);
+    bool (*run)(ListContext& lc, const testing::TempDir& dir);
     std::vector<int> untouched;  // blocks whose header must stay as it was
   } cases[] = {
-      {"swap", [](Workspace& ws, const testing::TempDir&) { return SwapDiseqc(ws); }, {2}},
+      {"swap",
+       [](ListContext& lc, const testing::TempDir&) { return SwapDiseqc(lc) == Outcome::Done; },
+       {2}},
       {"cleanup",
-       [](Workspace& ws, const testing::TempDir&) { return CleanupTransponders(ws); },
+       [](ListContext& lc, const testing::TempDir&) {
+         return CleanupTransponders(lc) == Outcome::Done;
+       },
        {1, 2}},
       {"import TCS",
-       [](Workspace& ws, const testing::TempDir& d) {
-         return ImportChannelList(ws, kMemoryName, d.file("tcs.txt"));
+       [](ListContext& lc, const testing::TempDir& d) {
+         return ImportChannelList(lc, kMemoryName, d.file("tcs.txt"));
        },
        {1}},
       {"import TPT",
-       [](Workspace& ws, const testing::TempDir& d) {
-         return ImportTransponderList(ws, kMemoryName, d.file("tpt.txt"));
+       [](ListContext& lc, const testing::TempDir& d) {
+         return ImportTransponderList(lc, kMemoryName, d.file("tpt.txt"));
        },
        {2}},
   };
   for (const auto& c : cases) {
-    testing::ImageWorkspace img(image);
-    ASSERT_EQ(img.ws.blocks[1].length, 65511) << c.name;
-    img.ws.tcsMax.text = img.ws.tptMax.text = "No Change";
-    ASSERT_TRUE(c.run(img.ws, dir)) << c.name;
-    EXPECT_TRUE(img.ws.dataChanged) << c.name;
+    testing::ImageApp img(image);
+    ASSERT_EQ(img.doc.blocks[1].length, 65511) << c.name;
+    img.form.lists.tcsMax.text = img.form.lists.tptMax.text = "No Change";
+    ASSERT_TRUE(c.run(img.lc, dir)) << c.name;
+    EXPECT_TRUE(img.doc.dataChanged) << c.name;
     for (int k : c.untouched)
-      EXPECT_EQ(img.ws.data.Read(k * 65536, 0x44), image.substr(k * 65536, 0x44))
+      EXPECT_EQ(img.doc.data.Read(k * 65536, 0x44), image.substr(k * 65536, 0x44))
           << c.name << " block " << k;
   }
 }
 
 TEST(MaxBoxes, ValidateInsertsInNumericOrderAndTheKeyFilterTakesDigits) {
-  testing::TestWorkspace t;
-  Workspace& ws = t.ws;
-  EXPECT_EQ(ws.tcsMax.text, "No Change");
-  EXPECT_EQ(ws.tcsMax.items,
+  testing::TestApp t;
+  MainFormState& form = t.form;
+  EXPECT_EQ(form.lists.tcsMax.text, "No Change");
+  EXPECT_EQ(form.lists.tcsMax.items,
             (std::vector<std::string>{"No Change", "500", "999", "1999", "2000", "2002", "2182"}));
-  EXPECT_EQ(ws.tptMax.items, (std::vector<std::string>{"No Change", "85", "127", "170", "254"}));
-  ws.tcsMax.text = "1500";
-  CmbTCS_Validate(ws);
-  ws.tcsMax.text = "2000";
-  CmbTCS_Validate(ws);
-  ws.tcsMax.text = "9000";
-  CmbTCS_Validate(ws);
-  EXPECT_EQ(ws.tcsMax.items, (std::vector<std::string>{"No Change", "500", "999", "1500", "1999",
-                                                       "2000", "2002", "2182", "9000"}));
-  ws.tptMax.text = "";
-  CmbTPT_Validate(ws);
-  EXPECT_EQ(ws.tptMax.text, "No Change");
-  EXPECT_EQ(ws.tptMax.items.size(), 5u);
+  EXPECT_EQ(form.lists.tptMax.items,
+            (std::vector<std::string>{"No Change", "85", "127", "170", "254"}));
+  form.lists.tcsMax.text = "1500";
+  CmbTCS_Validate(form.lists, t.texts);
+  form.lists.tcsMax.text = "2000";
+  CmbTCS_Validate(form.lists, t.texts);
+  form.lists.tcsMax.text = "9000";
+  CmbTCS_Validate(form.lists, t.texts);
+  EXPECT_EQ(form.lists.tcsMax.items,
+            (std::vector<std::string>{"No Change", "500", "999", "1500", "1999", "2000", "2002",
+                                      "2182", "9000"}));
+  form.lists.tptMax.text = "";
+  CmbTPT_Validate(form.lists, t.texts);
+  EXPECT_EQ(form.lists.tptMax.text, "No Change");
+  EXPECT_EQ(form.lists.tptMax.items.size(), 5u);
 
   for (char c = 0; c < 127; ++c)
     EXPECT_EQ(MaxEntriesBox::AcceptsKey(c), (c >= '0' && c <= '9') || c == '\b') << int(c);
@@ -219,9 +226,9 @@ TEST(MaxBoxes, ValidateInsertsInNumericOrderAndTheKeyFilterTakesDigits) {
   // Loading an image puts the list's count into the box and its list.
   samples::SampleOptions o;
   o.channels = 1234;
-  testing::ImageWorkspace img(o);
-  EXPECT_EQ(img.ws.tcsMax.text, "1234");
-  EXPECT_EQ(img.ws.tcsMax.items[3], "1234");
+  testing::ImageApp img(o);
+  EXPECT_EQ(img.form.lists.tcsMax.text, "1234");
+  EXPECT_EQ(img.form.lists.tcsMax.items[3], "1234");
 }
 
 }  // namespace

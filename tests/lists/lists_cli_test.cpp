@@ -48,8 +48,8 @@ TEST_F(ListCli, ImageRoundTripsInBothLayoutsForEveryFamily) {
     Run("import-tpt --to-image " + img + " " + Path("tpt.CSV"));
     // The CSV layout carries a comma in a name as a full stop; everything else comes back.
     std::string expected = original;
-    testing::ImageWorkspace scanned(original);
-    const BlockEntry& tcs = scanned.ws.blocks[FindBlock(scanned.ws, "TCS")];
+    testing::ImageApp scanned(original);
+    const BlockEntry& tcs = scanned.doc.blocks[FindBlock(scanned.doc, "TCS")];
     int commas = 0;
     for (int64_t r = tcs.start; r + 30 <= int64_t{tcs.start} + tcs.length; r += 30)
       for (int64_t i = r; i < r + 16; ++i)

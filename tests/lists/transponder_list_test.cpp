@@ -29,18 +29,18 @@ std::string ManyTransponders(int n) {
   return list;
 }
 
-struct Transponders : ::testing::Test, testing::TestWorkspace {
+struct Transponders : ::testing::Test, testing::TestApp {
   testing::TempDir dir;
   std::string Export(const std::string& list, const std::string& name = "tpt.txt") {
     WriteFile(dir.file("TPT"), list);
     std::remove(dir.file(name).c_str());
-    EXPECT_TRUE(ExportTransponderList(ws, dir.file("TPT"), dir.file(name)));
+    EXPECT_TRUE(ExportTransponderList(lc, dir.file("TPT"), dir.file(name)));
     return ReadFile(dir.file(name));
   }
   std::string Import(const std::string& text, TransponderImportReport* report = nullptr) {
     WriteFile(dir.file("in.txt"), text);
     std::remove(dir.file("out").c_str());
-    EXPECT_TRUE(ImportTransponderList(ws, dir.file("out"), dir.file("in.txt"), report));
+    EXPECT_TRUE(ImportTransponderList(lc, dir.file("out"), dir.file("in.txt"), report));
     return ReadFile(dir.file("out"));
   }
 };
@@ -173,7 +173,7 @@ TEST_F(Transponders, ExportNumbersFillsAndLeavesOutTrailingUnusedEntries) {
   const auto statuses = ui.statuses();
   EXPECT_EQ(statuses[1].first, "Converting TPT...");
 
-  ws.tptMax.text = "254";
+  form.lists.tptMax.text = "254";
   lines = Lines(Export(ManyTransponders(170)));
   ASSERT_EQ(lines.size(), 254u);
   EXPECT_EQ(lines[170].substr(0, 2), "AB");
@@ -184,24 +184,24 @@ TEST_F(Transponders, ExportNumbersFillsAndLeavesOutTrailingUnusedEntries) {
   EXPECT_EQ(lines[2], TransponderFillingLine(3));
 
   // The viewers' maximum 0 leaves out trailing unused entries (fixed-column layout only).
-  ws.lists.buffer = ManyTransponders(30) + std::string(50 * 12, '\0');
-  FormatTransponderLines(ws, 0, false);
-  EXPECT_EQ(ws.lists.lines.size(), 30u);
-  FormatTransponderLines(ws, 0, true);
-  EXPECT_EQ(ws.lists.lines.size(), 80u);
-  ws.lists.buffer = std::string(5 * 12, '\0');
-  FormatTransponderLines(ws, 0, false);
-  EXPECT_EQ(ws.lists.lines.size(), 5u);
-  ws.lists.buffer.clear();
-  FormatTransponderLines(ws, 0, false);
-  EXPECT_TRUE(ws.lists.lines.empty());
+  buffers.buffer = ManyTransponders(30) + std::string(50 * 12, '\0');
+  FormatTransponderLines(lc, 0, false);
+  EXPECT_EQ(buffers.lines.size(), 30u);
+  FormatTransponderLines(lc, 0, true);
+  EXPECT_EQ(buffers.lines.size(), 80u);
+  buffers.buffer = std::string(5 * 12, '\0');
+  FormatTransponderLines(lc, 0, false);
+  EXPECT_EQ(buffers.lines.size(), 5u);
+  buffers.buffer.clear();
+  FormatTransponderLines(lc, 0, false);
+  EXPECT_TRUE(buffers.lines.empty());
 }
 
 TEST_F(Transponders, ExportFromMemoryNeedsATptBlock) {
-  testing::ImageWorkspace img(testing::ErasedImage());
-  EXPECT_FALSE(ExportTransponderList(img.ws, kMemoryName, dir.file("t.txt")));
+  testing::ImageApp img(testing::ErasedImage());
+  EXPECT_FALSE(ExportTransponderList(img.lc, kMemoryName, dir.file("t.txt")));
   EXPECT_EQ(img.ui.texts().back(), "Current File is missing a TPT block.");
-  EXPECT_FALSE(ImportTransponderList(img.ws, kMemoryName, dir.file("t.txt")));
+  EXPECT_FALSE(ImportTransponderList(img.lc, kMemoryName, dir.file("t.txt")));
   EXPECT_EQ(img.ui.texts().back(), "Current File is missing a TPT block.");
 }
 
@@ -213,19 +213,19 @@ TEST_F(Transponders, ImportKeepsTheMinimumLengthAndTheMaximum) {
   EXPECT_EQ(out.substr(19 * 12, 12), kExampleRecord);
   EXPECT_EQ(out.substr(240), std::string(2040 - 240, '\0'));
 
-  ws.tptMax.text = "254";
+  form.lists.tptMax.text = "254";
   out = Import(text);
   ASSERT_EQ(out.size(), 254u * 12);
   EXPECT_EQ(out.substr(20 * 12), std::string(234 * 12, '\0'));
 
-  ws.tptMax.text = "10";
+  form.lists.tptMax.text = "10";
   ui.queueAnswer(Answer::Yes);
   EXPECT_EQ(Import(text).size(), 2040u);
   EXPECT_EQ(
       ui.texts().back(),
       "Current block has  20 entries, but the maximum is set to  10\r\nIgnore extra entries ?");
 
-  ws.tptMax.text = "No Change";
+  form.lists.tptMax.text = "No Change";
   TransponderImportReport report;
   out = Import(std::string(kExampleLine) + "\r\n01  13000000  1  1  00  00  1/2  V/U A\r\n" +
                    kExampleLine + "\r\n01  99999999\r\n",
@@ -242,7 +242,7 @@ TEST_F(Transponders, RoundTripsInBothLayoutsWithAndWithoutTheSwap) {
   // and 3 of the flags are used.
   const std::string list = ManyTransponders(254);
   for (bool swap : {false, true}) {
-    ws.pioneerSwap = swap;
+    form.lists.pioneerSwap = swap;
     EXPECT_EQ(Import(Export(list)), list) << swap;
     EXPECT_EQ(Import(Export(list, "tpt.csv")), list) << swap;
   }
@@ -253,16 +253,16 @@ TEST_F(Transponders, RoundTripsInBothLayoutsWithAndWithoutTheSwap) {
 TEST_F(Transponders, ImportIntoMemoryWritesEveryTptBlock) {
   std::string image = samples::MakeSampleImage({});
   PutDataBlock(image, ReceiverFamily::Philips, 6, "TPT", ManyTransponders(200));
-  testing::ImageWorkspace mem(image);
-  mem.ws.tptMax.text = "No Change";
+  testing::ImageApp mem(image);
+  mem.form.lists.tptMax.text = "No Change";
   WriteFile(dir.file("in.txt"), Export(ManyTransponders(5)));
-  ASSERT_TRUE(ImportTransponderList(mem.ws, kMemoryName, dir.file("in.txt")));
-  ScanBlocks(mem.ws);
+  ASSERT_TRUE(ImportTransponderList(mem.lc, kMemoryName, dir.file("in.txt")));
+  mem.app.Rescan();
   for (int k : {1, 6}) {
-    EXPECT_EQ(mem.ws.blocks[k].length, 2040);
-    EXPECT_EQ(mem.ws.data.Read(mem.ws.blocks[k].start, 60), ManyTransponders(5));
+    EXPECT_EQ(mem.doc.blocks[k].length, 2040);
+    EXPECT_EQ(mem.doc.data.Read(mem.doc.blocks[k].start, 60), ManyTransponders(5));
   }
-  EXPECT_EQ(mem.ws.tptMax.text, "170");
+  EXPECT_EQ(mem.form.lists.tptMax.text, "170");
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ struct ReceiverSessionRules : ::testing::Test {
   ReceiverSession session{t.ws};
   void Load(const samples::SampleOptions& o = {}) {
     t.ws.data.Assign(samples::MakeSampleImage(o));
-    ScanBlocks(t.ws);
+    ScanBlocks(t.ws, t.ws.texts, t.ws.knownIdLocations);
   }
 };
 

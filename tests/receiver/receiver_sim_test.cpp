@@ -69,7 +69,7 @@ struct RxSim : ::testing::Test {
   }
   void Load(const std::string& image) {
     t.ws.data.Assign(image);
-    ScanBlocks(t.ws);
+    ScanBlocks(t.ws, t.ws.texts, t.ws.knownIdLocations);
   }
   // A session on the simulator's port, opened in the given mode, not yet connected.
   // No remembered ID positions unless a test sets them: no ID reads on Connect.
