@@ -134,6 +134,12 @@ Outcome AppController::LoadBin(const std::string& path) {
   return o;
 }
 
+Outcome AppController::OpenDroppedFile(const std::string& path) {
+  const Outcome o = AskReplaceChanged() ? LoadBin(path) : Outcome::Cancelled;
+  ShowStatus();
+  return o;
+}
+
 Outcome AppController::SaveBin() {
   const std::string path = ChooseDataFile(svc_, FileDialog::Save, doc_.currentFileName,
                                           kDefaultDataFileName, DataFileFilters(svc_.texts));

@@ -64,6 +64,8 @@ class AppController {
   // ---- File and block commands ----------------------------------------------------------
   Outcome LoadBin();  // "&Load Bin"
   Outcome LoadBin(const std::string& path);
+  // A file dropped on the window: the unsaved-changes question, then LoadBin(path).
+  Outcome OpenDroppedFile(const std::string& path);
   Outcome SaveBin();  // "&Save Bin"
   Outcome SaveBin(const std::string& path);
   // Writes the DataArea back over path without asking: the command line's last step after it
@@ -124,6 +126,8 @@ class AppController {
   std::string ProposedBlockName(int k, BlockScope scope) const;
   void NoteListBox(int k, BlockScope scope, const std::string& path);
   bool AskReplaceChanged();
+  // Tells the window's user about transponder lines the last import stored as unused.
+  void ReportOutOfRange();
 
   const Services& svc_;
   Document doc_;

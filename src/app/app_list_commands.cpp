@@ -66,6 +66,15 @@ Outcome AppController::ImportFrom(ListKindId kind, const std::string& destinatio
   return OutcomeOf(ok);
 }
 
+void AppController::ReportOutOfRange() {
+  if (lastOutOfRange_ <= 0) return;
+  svc_.ui.message(std::to_string(lastOutOfRange_) +
+                      " transponder line(s) with a frequency outside the range a record can "
+                      "hold were stored as unused records (first: entry " +
+                      std::to_string(lastFirstOutOfRange_) + ").",
+                  Icon::Exclamation);
+}
+
 Outcome AppController::ExportList(ListKindId kind, const std::string& textFile) {
   return ExportInto(kind, kMemoryName, textFile);
 }
@@ -102,6 +111,7 @@ Outcome AppController::ImportTextToMemory() {
     if (name.empty()) continue;
     TextBox(kind) = name;
     all = Combine(all, ImportFrom(kind, kMemoryName, name));
+    ReportOutOfRange();
   }
   // Rescanned whether or not anything was imported.
   Rescan();
@@ -127,6 +137,7 @@ Outcome AppController::ImportListChosen(ListKindId kind) {
   if (!name.empty()) {
     TextBox(kind) = name;
     o = ImportList(kind, name);
+    ReportOutOfRange();
   }
   ShowStatus();
   return o;
@@ -150,6 +161,7 @@ Outcome AppController::ConvertBinaryToText(ListKindId kind) {
 
 Outcome AppController::ConvertTextToBinary(ListKindId kind) {
   const Outcome o = ConvertText(kind, TextBox(kind), BinaryBox(kind));
+  ReportOutOfRange();
   ShowStatus();
   return o;
 }

@@ -1,5 +1,6 @@
 // tolvarin: the desktop program.
 #include <QApplication>
+#include <QCommandLineParser>
 
 #include "app/main_window.h"
 #include "app/qt_user_interface.h"
@@ -10,28 +11,39 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setOrganizationName(tolvarin::settings::kOrganisation);
   QApplication::setApplicationName(tolvarin::settings::kApplication);
+  QApplication::setApplicationVersion(TOLVARIN_VERSION);
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvarin")));
+
+  QCommandLineParser options;
+  options.setApplicationDescription(
+      QStringLiteral("Edits the flash data area images of digital satellite receivers and "
+                     "talks to the receiver in its service mode.\n"
+                     "tolvarin-cli does the same work without a window."));
+  options.addHelpOption();
+  options.addVersionOption();
+  options.addPositionalArgument(QStringLiteral("IMAGE"),
+                                QStringLiteral("A data file to load at start (optional)."));
+  options.process(app);
 
   tolvarin::QtUserInterface ui;
   tolvarin::MessageTable texts = tolvarin::MessageTable::English();
   tolvarin::QtSettingsStore store;
   tolvarin::Services services(ui, texts, store);
   tolvarin::AppController controller(services);
+  controller.StartUp();
 
   tolvarin::MainWindow window(controller);
   ui.setOwner(&window);
   ui.setTexts(&texts);
   ui.setStatusSink([&](const std::string& a, const std::string& d) { window.showStatus(a, d); });
-  controller.StartUp();
+  window.applyStartLayout();
+  window.refresh();
   window.show();
-  const QStringList args = QApplication::arguments();
-  if (args.size() > 1) {
-    controller.LoadBin(args.at(1).toLocal8Bit().toStdString());
-    window.refresh();
+  const QStringList args = options.positionalArguments();
+  if (!args.isEmpty()) {
+    controller.LoadBin(args.first().toLocal8Bit().toStdString());
     controller.ShowStatus();
+    window.refresh();
   }
-
-  const int status = QApplication::exec();
-  const QPoint at = window.pos();
-  controller.StoreSettings({at.x(), at.y(), window.isMinimized()});
-  return status;
+  return QApplication::exec();
 }

@@ -1,25 +1,58 @@
 #include "app/main_window.h"
 
-#include <QFont>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/help_window.h"
 #include "config/setting_keys.h"
-#include "core/block_table.h"
-#include "core/data_files.h"
+#include "core/data_area.h"
 
 namespace tolvarin {
 namespace {
+
 QString Text(const std::string& s) {
   return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
-// "&Load Bin" style texts keep their accelerator; labels like "File :" are used as they are.
+
+std::string Bytes(const QString& s) {
+  return s.toLatin1().toStdString();
+}
+
+// The menu's separator: a disabled item, as the block list has always shown it.
+constexpr const char* kSeparator = "    -----------";
+
+// Twips of the layouts and the move.
+constexpr int kCompactTwips = 6165;
+constexpr int kExpandedTwips = 10980;
+constexpr int kMoveTwips = 2400;
+
 }  // namespace
 
 std::string FileFieldText(const std::string& name) {
@@ -29,55 +62,370 @@ std::string FileFieldText(const std::string& name) {
   return part;
 }
 
-MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent), app_(app) {
-  const Services& ws = app.services();
-  setWindowTitle(QStringLiteral("Tolvarin v" TOLVARIN_VERSION));
-  auto* central = new QWidget(this);
-  auto* layout = new QVBoxLayout(central);
+QString HelpDirectory() {
+  const QString exe = QCoreApplication::applicationDirPath();
+  const QStringList candidates = {
+#ifdef TOLVARIN_BUILD_HELP_DIR
+      QStringLiteral(TOLVARIN_BUILD_HELP_DIR),
+#endif
+      exe + QStringLiteral("/../share/tolvarin/help"), exe + QStringLiteral("/help")};
+  for (const QString& dir : candidates)
+    if (QFileInfo(dir + QStringLiteral("/Interface.htm")).isFile()) return QDir(dir).absolutePath();
+  return {};
+}
 
-  auto* files = new QGroupBox(Text(ws.T(msg::kFileManagement)), central);  // File Management
-  auto* form = new QFormLayout;
-  file_ = new QLabel(files);
-  size_ = new QLabel(files);
-  status_ = new QLabel(QStringLiteral("-"), files);
-  type_ = new QLabel(files);
-  form->addRow(Text(ws.T(msg::kFileFieldLabel)), file_);
-  form->addRow(Text(ws.T(msg::kSizeLabel)), size_);
-  form->addRow(Text(ws.T(msg::kStatusLabel)), status_);
-  form->addRow(Text(ws.T(msg::kFiletypeLabel)), type_);
-  load_ = new QPushButton(Text(ws.T(msg::kLoadBinCaption)), files);
-  load_->setToolTip(Text(ws.T(msg::kLoadBinTip)));
-  auto* filesLayout = new QVBoxLayout(files);
-  filesLayout->addLayout(form);
-  filesLayout->addWidget(load_, 0, Qt::AlignLeft);
-  layout->addWidget(files);
+QPushButton* MainWindow::button(QWidget* parent) {
+  auto* b = new QPushButton(parent);
+  b->setAutoDefault(false);
+  return b;
+}
+
+MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent), app_(app) {
+  setWindowTitle(QStringLiteral("Tolvarin v" TOLVARIN_VERSION));
+  setAcceptDrops(true);
+  auto* central = new QWidget(this);
+  auto* columns = new QHBoxLayout(central);
+  leftPanel_ = new QWidget(central);
+  auto* left = new QVBoxLayout(leftPanel_);
+  left->setContentsMargins(0, 0, 0, 0);
+  auto* right = new QVBoxLayout;
+  columns->addWidget(leftPanel_, 0);
+  columns->addLayout(right, 1);
+
+  // File management: the four fields and the file and receiver commands.
+  fileFrame_ = new QGroupBox(central);
+  auto* fileGrid = new QGridLayout(fileFrame_);
+  fileCaption_ = new QLabel(fileFrame_);
+  sizeCaption_ = new QLabel(fileFrame_);
+  statusCaption_ = new QLabel(fileFrame_);
+  typeCaption_ = new QLabel(fileFrame_);
+  file_ = new QLabel(fileFrame_);
+  size_ = new QLabel(fileFrame_);
+  status_ = new QLabel(QStringLiteral("-"), fileFrame_);
+  type_ = new QLabel(fileFrame_);
+  QLabel* captions[] = {fileCaption_, sizeCaption_, statusCaption_, typeCaption_};
+  QLabel* values[] = {file_, size_, status_, type_};
+  for (int r = 0; r < 4; ++r) {
+    fileGrid->addWidget(captions[r], r, 0);
+    values[r]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    values[r]->setMinimumWidth(150);
+    fileGrid->addWidget(values[r], r, 1);
+  }
+  load_ = button(fileFrame_);
+  save_ = button(fileFrame_);
+  readSat_ = button(fileFrame_);
+  writeSat_ = button(fileFrame_);
+  config_ = button(fileFrame_);
+  fileGrid->addWidget(load_, 0, 2);
+  fileGrid->addWidget(save_, 1, 2);
+  fileGrid->addWidget(readSat_, 2, 2);
+  fileGrid->addWidget(writeSat_, 3, 2);
+  fileGrid->addWidget(config_, 4, 2);
+  fileGrid->setColumnStretch(1, 1);
+  left->addWidget(fileFrame_);
+
+  // Controls: the scope and the block and list commands.
+  controlFrame_ = new QGroupBox(central);
+  auto* controlGrid = new QGridLayout(controlFrame_);
+  optData_ = new QRadioButton(controlFrame_);
+  optBlock_ = new QRadioButton(controlFrame_);
+  optArea_ = new QRadioButton(controlFrame_);
+  scope_ = new QButtonGroup(this);
+  scope_->addButton(optData_, static_cast<int>(BlockScope::DataOnly));
+  scope_->addButton(optBlock_, static_cast<int>(BlockScope::FullBlock));
+  scope_->addButton(optArea_, static_cast<int>(BlockScope::WholeArea));
+  optData_->setChecked(true);
+  controlGrid->addWidget(optData_, 0, 0);
+  controlGrid->addWidget(optBlock_, 0, 1);
+  controlGrid->addWidget(optArea_, 0, 2);
+  readBlock_ = button(controlFrame_);
+  saveBlock_ = button(controlFrame_);
+  clearBlock_ = button(controlFrame_);
+  viewBlock_ = button(controlFrame_);
+  viewList_ = button(controlFrame_);
+  about_ = button(controlFrame_);
+  swap_ = button(controlFrame_);
+  cleanup_ = button(controlFrame_);
+  export_ = button(controlFrame_);
+  import_ = button(controlFrame_);
+  controlGrid->addWidget(readBlock_, 1, 0);
+  controlGrid->addWidget(saveBlock_, 1, 1);
+  controlGrid->addWidget(clearBlock_, 1, 2);
+  controlGrid->addWidget(viewBlock_, 2, 0);
+  controlGrid->addWidget(viewList_, 2, 1);
+  controlGrid->addWidget(about_, 2, 2);
+  controlGrid->addWidget(swap_, 3, 0, 1, 2);
+  controlGrid->addWidget(cleanup_, 3, 2);
+  controlGrid->addWidget(export_, 4, 0, 1, 2);
+  controlGrid->addWidget(import_, 4, 2);
+  left->addWidget(controlFrame_);
 
   list_ = new QListWidget(central);
   list_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  list_->setMinimumHeight(170);
-  layout->addWidget(list_, 1);
+  list_->setMinimumHeight(150);
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  left->addWidget(list_, 1);
+
+  auto* tools = new QHBoxLayout;
+  help_ = new QToolButton(central);
+  help_->setText(QStringLiteral("?"));
+  help_->setIcon(QIcon::fromTheme(QStringLiteral("help-contents")));
+  help_->setToolTip(QStringLiteral("Help"));
+  expand_ = new QToolButton(central);
+  expand_->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+  expand_->setToolTip(QStringLiteral("Show the list converters and the custom buttons"));
+  reduce_ = new QToolButton(central);
+  reduce_->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+  reduce_->setToolTip(QStringLiteral("Hide the list converters and the custom buttons"));
+  tools->addWidget(help_);
+  tools->addStretch(1);
+  tools->addWidget(expand_);
+  tools->addWidget(reduce_);
+  left->addLayout(tools);
+
+  // The list frames: binary and text file boxes with their choosers, the conversions, the
+  // maximum boxes and the options.
+  auto listFrame = [&](QGroupBox*& frame, QPushButton*& binButton, QLineEdit*& bin,
+                       QPushButton*& txtButton, QLineEdit*& txt, QPushButton*& toText,
+                       QPushButton*& toBinary, QLabel*& maxLabel, QComboBox*& max,
+                       QCheckBox*& option) {
+    frame = new QGroupBox(central);
+    auto* grid = new QGridLayout(frame);
+    binButton = button(frame);
+    txtButton = button(frame);
+    bin = new QLineEdit(frame);
+    txt = new QLineEdit(frame);
+    toText = button(frame);
+    toText->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    toBinary = button(frame);
+    toBinary->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    grid->addWidget(binButton, 0, 0);
+    grid->addWidget(bin, 0, 1);
+    grid->addWidget(toText, 0, 2);
+    grid->addWidget(txtButton, 1, 0);
+    grid->addWidget(txt, 1, 1);
+    grid->addWidget(toBinary, 1, 2);
+    maxLabel = new QLabel(frame);
+    max = new QComboBox(frame);
+    max->setEditable(true);
+    max->setInsertPolicy(QComboBox::NoInsert);
+    max->installEventFilter(this);
+    max->lineEdit()->installEventFilter(this);
+    maxLabel->setBuddy(max);
+    option = new QCheckBox(frame);
+    bin->setMinimumWidth(60);
+    txt->setMinimumWidth(60);
+    grid->addWidget(maxLabel, 2, 0, Qt::AlignRight);
+    grid->addWidget(max, 2, 1);
+    grid->addWidget(option, 3, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
+    right->addWidget(frame);
+  };
+  listFrame(tcsFrame_, tcsBinButton_, tcsBin_, tcsTxtButton_, tcsTxt_, tcs2Txt_, txt2Tcs_,
+            tcsMaxLabel_, tcsMax_, clean_);
+  listFrame(tptFrame_, tptBinButton_, tptBin_, tptTxtButton_, tptTxt_, tpt2Txt_, txt2Tpt_,
+            tptMaxLabel_, tptMax_, pioneer_);
+
+  // The custom buttons and the editors of the exported texts.
+  advancedFrame_ = new QGroupBox(central);
+  auto* advanced = new QGridLayout(advancedFrame_);
+  custom1_ = button(advancedFrame_);
+  custom2_ = button(advancedFrame_);
+  editTcs_ = button(advancedFrame_);
+  editTpt_ = button(advancedFrame_);
+  editTcs_->setText(QStringLiteral("Edit TCS Text"));
+  editTcs_->setToolTip(QStringLiteral("Open the channel list text in its editor"));
+  editTpt_->setText(QStringLiteral("Edit TPT Text"));
+  editTpt_->setToolTip(QStringLiteral("Open the transponder list text in its editor"));
+  advanced->addWidget(custom1_, 0, 0);
+  advanced->addWidget(custom2_, 0, 1);
+  advanced->addWidget(editTcs_, 1, 0);
+  advanced->addWidget(editTpt_, 1, 1);
+  right->addWidget(advancedFrame_);
+  right->addStretch(1);
+
   setCentralWidget(central);
+  statusBar()->setSizeGripEnabled(false);
   statusBar()->showMessage(QStringLiteral("..."));
-  resize(520, 420);
 
+  needFile_ = {save_, saveBlock_, readBlock_, clearBlock_, viewBlock_,
+               swap_, cleanup_,   writeSat_,  export_,     import_};
+  Form1_Translate();
+  const std::string name1 = app_.services().settings.get(settings::kButton1Name);
+  const std::string name2 = app_.services().settings.get(settings::kButton2Name);
+  custom1_->setText(Text(name1.empty() ? settings::kDefaultButtonCaption : name1));
+  custom2_->setText(Text(name2.empty() ? settings::kDefaultButtonCaption : name2));
+
+  // Wiring: each command runs in the controller; the window shows what changed.
   connect(load_, &QPushButton::clicked, this, &MainWindow::loadBin);
-  connect(list_, &QListWidget::currentRowChanged, this,
-          [this](int row) { app_.form().selectedBlock = row; });
-}
-
-void MainWindow::loadBin() {
-  app_.LoadBin();
+  connect(save_, &QPushButton::clicked, this, [this] { run([this] { app_.SaveBin(); }); });
+  connect(readBlock_, &QPushButton::clicked, this, [this] { run([this] { app_.ReadBlock(); }); });
+  connect(saveBlock_, &QPushButton::clicked, this, [this] { run([this] { app_.SaveBlock(); }); });
+  connect(clearBlock_, &QPushButton::clicked, this, [this] { run([this] { app_.ClearBlock(); }); });
+  connect(viewBlock_, &QPushButton::clicked, this, [this] {
+    run([this] {
+      if (app_.CheckBlockSelected("View") && openBlockViewer) openBlockViewer();
+      app_.ShowStatus();
+    });
+  });
+  connect(viewList_, &QPushButton::clicked, this, [this] {
+    pullForm();
+    if (openListViewer) openListViewer();
+  });
+  connect(about_, &QPushButton::clicked, this, [this] {
+    if (openAbout) openAbout();
+  });
+  connect(config_, &QPushButton::clicked, this, [this] {
+    if (openConfiguration) openConfiguration();
+  });
+  connect(readSat_, &QPushButton::clicked, this, [this] {
+    if (openReadSat) run(openReadSat);
+  });
+  connect(writeSat_, &QPushButton::clicked, this, [this] {
+    if (openWriteSat) run(openWriteSat);
+  });
+  connect(swap_, &QPushButton::clicked, this, [this] { run([this] { app_.SwapDiseqc(); }); });
+  connect(cleanup_, &QPushButton::clicked, this,
+          [this] { run([this] { app_.CleanupTransponders(); }); });
+  connect(export_, &QPushButton::clicked, this,
+          [this] { run([this] { app_.ExportMemoryToText(); }); });
+  connect(import_, &QPushButton::clicked, this,
+          [this] { run([this] { app_.ImportTextToMemory(); }); });
+  const ListKindId tcs = ListKindId::Channels, tpt = ListKindId::Transponders;
+  connect(tcs2Txt_, &QPushButton::clicked, this,
+          [this, tcs] { run([this, tcs] { app_.ConvertBinaryToText(tcs); }); });
+  connect(txt2Tcs_, &QPushButton::clicked, this,
+          [this, tcs] { run([this, tcs] { app_.ConvertTextToBinary(tcs); }); });
+  connect(tpt2Txt_, &QPushButton::clicked, this,
+          [this, tpt] { run([this, tpt] { app_.ConvertBinaryToText(tpt); }); });
+  connect(txt2Tpt_, &QPushButton::clicked, this,
+          [this, tpt] { run([this, tpt] { app_.ConvertTextToBinary(tpt); }); });
+  connect(tcsBinButton_, &QPushButton::clicked, this,
+          [this, tcs] { run([this, tcs] { app_.ChooseListFile(tcs, false); }); });
+  connect(tcsTxtButton_, &QPushButton::clicked, this,
+          [this, tcs] { run([this, tcs] { app_.ChooseListFile(tcs, true); }); });
+  connect(tptBinButton_, &QPushButton::clicked, this,
+          [this, tpt] { run([this, tpt] { app_.ChooseListFile(tpt, false); }); });
+  connect(tptTxtButton_, &QPushButton::clicked, this,
+          [this, tpt] { run([this, tpt] { app_.ChooseListFile(tpt, true); }); });
+  connect(help_, &QToolButton::clicked, this, &MainWindow::showHelp);
+  connect(expand_, &QToolButton::clicked, this, [this] { Form_Expand(true); });
+  connect(reduce_, &QToolButton::clicked, this, [this] { Form_Reduce(true); });
+  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (!pushing_) app_.form().selectedBlock = row;
+  });
+  connect(scope_, &QButtonGroup::idClicked, this,
+          [this](int id) { app_.form().scope = static_cast<BlockScope>(id); });
+  connect(list_, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (list_->count() == 0) return;
+    // The row under the pointer becomes the selected line; below the last line the
+    // selection stays and only the general entries are offered.
+    const QModelIndex index = list_->indexAt(at);
+    int row = -1;
+    if (index.isValid()) {
+      row = index.row();
+      list_->setCurrentRow(row);
+    }
+    QMenu* menu = buildBlockMenu(row);
+    if (QAction* chosen = menu->exec(list_->viewport()->mapToGlobal(at)))
+      runBlockMenuEntry(chosen->text());
+    menu->deleteLater();
+  });
   refresh();
+  applyWidth();
 }
 
-void MainWindow::refresh() {
-  list_->clear();
-  const Document& doc = app_.document();
-  const int selected = app_.form().selectedBlock;
-  for (const auto& line : doc.blockList) list_->addItem(Text(line));
-  if (selected >= 0) list_->setCurrentRow(selected);
-  size_->setText(Text(app_.form().sizeField));
-  type_->setText(Text(doc.fileTypeDisplay));
+void MainWindow::Form1_Translate() {
+  const MessageTable& t = app_.services().texts;
+  auto caption = [&](auto* w, int text, int tip = -1) {
+    w->setText(Text(t[text]));
+    if (tip >= 0) w->setToolTip(Text(t[tip]));
+  };
+  auto tipOnly = [&](QWidget* w, int tip) { w->setToolTip(Text(t[tip])); };
+  tptFrame_->setTitle(Text(t[101]));
+  caption(tptTxtButton_, 102, 103);
+  caption(tptBinButton_, 104, 105);
+  tipOnly(tptBin_, 108);
+  tipOnly(tptTxt_, 109);
+  tipOnly(tpt2Txt_, 110);
+  tipOnly(txt2Tpt_, 111);
+  caption(tptMaxLabel_, 181);
+  tcsFrame_->setTitle(Text(t[112]));
+  caption(tcsTxtButton_, 113, 114);
+  caption(tcsBinButton_, 115, 116);
+  tipOnly(txt2Tcs_, 117);
+  tipOnly(tcs2Txt_, 118);
+  tipOnly(tcsTxt_, 119);
+  tipOnly(tcsBin_, 120);
+  caption(tcsMaxLabel_, 181);
+  caption(clean_, 106, 107);
+  fileFrame_->setTitle(Text(t[121]));
+  caption(save_, 122, 123);
+  caption(load_, 124, 125);
+  caption(readSat_, 170, 171);
+  caption(writeSat_, 172, 173);
+  caption(config_, 64, 64);
+  caption(fileCaption_, 126);
+  caption(sizeCaption_, 6);
+  caption(statusCaption_, 261);
+  caption(typeCaption_, 262);
+  controlFrame_->setTitle(Text(t[127]));
+  caption(optArea_, 128, 129);
+  caption(optBlock_, 130, 131);
+  caption(optData_, 132, 133);
+  caption(clearBlock_, 134, 135);
+  caption(swap_, 136, 137);
+  caption(cleanup_, 148, 149);
+  caption(readBlock_, 138, 139);
+  caption(saveBlock_, 140, 141);
+  caption(viewBlock_, 142, 143);
+  caption(viewList_, 144, 145);
+  caption(about_, 146, 147);
+  caption(pioneer_, 150, 151);
+  caption(export_, 185, 186);
+  caption(import_, 187, 188);
+}
+
+int MainWindow::pixels(int twips) const {
+  // 1440 twips to the inch, at the screen's logical resolution.
+  return static_cast<int>(twips * logicalDpiX() / 1440.0 + 0.5);
+}
+
+void MainWindow::applyWidth() {
+  const bool wide = app_.form().expanded;
+  tcsFrame_->setVisible(wide);
+  tptFrame_->setVisible(wide);
+  advancedFrame_->setVisible(wide);
+  expand_->setVisible(!wide);
+  expand_->setEnabled(!wide);
+  reduce_->setVisible(wide);
+  reduce_->setEnabled(wide);
+  // The left column fills the compact window; the expanded one adds the right column.
+  const QMargins m = centralWidget()->layout()->contentsMargins();
+  leftPanel_->setFixedWidth(pixels(kCompactTwips) - m.left() - m.right());
+  setFixedWidth(pixels(wide ? kExpandedTwips : kCompactTwips));
+  adjustSize();
+}
+
+void MainWindow::Form_Expand(bool move) {
+  app_.form().expanded = true;
+  applyWidth();
+  if (move) this->move(std::max(0, x() - pixels(kMoveTwips)), y());
+}
+
+void MainWindow::Form_Reduce(bool move) {
+  app_.form().expanded = false;
+  applyWidth();
+  if (move) this->move(x() + pixels(kMoveTwips), y());
+}
+
+void MainWindow::applyStartLayout() {
+  const MainFormState& f = app_.form();
+  if (f.left || f.top) move(f.left.value_or(x()), f.top.value_or(y()));
+  if (f.expanded)
+    Form_Expand(false);
+  else
+    Form_Reduce(false);
 }
 
 void MainWindow::showStatus(const std::string& action, const std::string& detail) {
@@ -91,6 +439,206 @@ void MainWindow::showStatus(const std::string& action, const std::string& detail
   status_->setText(!doc.currentFileName.empty() && doc.dataChanged
                        ? Text(app_.services().T(msg::kFileChanged))
                        : QStringLiteral("-"));
+}
+
+void MainWindow::pullForm() {
+  MainFormState& f = app_.form();
+  f.tcsBinBox = Bytes(tcsBin_->text());
+  f.tcsTxtBox = Bytes(tcsTxt_->text());
+  f.tptBinBox = Bytes(tptBin_->text());
+  f.tptTxtBox = Bytes(tptTxt_->text());
+  f.lists.cleanNames = clean_->isChecked();
+  f.lists.pioneerSwap = pioneer_->isChecked();
+  f.lists.tcsMax.text = Bytes(tcsMax_->currentText());
+  f.lists.tptMax.text = Bytes(tptMax_->currentText());
+  f.scope = static_cast<BlockScope>(scope_->checkedId());
+  f.selectedBlock = list_->currentRow();
+}
+
+void MainWindow::refresh() {
+  pushing_ = true;
+  const Document& doc = app_.document();
+  const MainFormState& f = app_.form();
+  list_->clear();
+  for (const auto& line : doc.blockList) list_->addItem(Text(line));
+  if (f.selectedBlock >= 0 && f.selectedBlock < list_->count())
+    list_->setCurrentRow(f.selectedBlock);
+  size_->setText(Text(f.sizeField));
+  type_->setText(Text(doc.fileTypeDisplay));
+  auto box = [](QLineEdit* e, const std::string& v) {
+    if (Bytes(e->text()) != v) {
+      e->setText(Text(v));
+      e->setCursorPosition(e->text().size());  // the caret at the end
+    }
+  };
+  box(tcsBin_, f.tcsBinBox);
+  box(tcsTxt_, f.tcsTxtBox);
+  box(tptBin_, f.tptBinBox);
+  box(tptTxt_, f.tptTxtBox);
+  auto maxBox = [](QComboBox* c, const MaxEntriesBox& m) {
+    c->clear();
+    for (const auto& item : m.items) c->addItem(Text(item));
+    c->setEditText(Text(m.text));
+  };
+  maxBox(tcsMax_, f.lists.tcsMax);
+  maxBox(tptMax_, f.lists.tptMax);
+  clean_->setChecked(f.lists.cleanNames);
+  pioneer_->setChecked(f.lists.pioneerSwap);
+  if (QAbstractButton* b = scope_->button(static_cast<int>(f.scope))) b->setChecked(true);
+  for (QPushButton* b : needFile_) b->setEnabled(f.fileCommandsEnabled);
+  pushing_ = false;
+  showStatus({}, {});
+}
+
+void MainWindow::run(const std::function<void()>& command) {
+  pullForm();
+  command();
+  refresh();
+}
+
+void MainWindow::loadBin() {
+  run([this] { app_.LoadBin(); });
+}
+
+QMenu* MainWindow::buildBlockMenu(int row) {
+  auto* menu = new QMenu(this);
+  const Document& doc = app_.document();
+  const bool large = doc.data.size() > kDataAreaSize;
+  auto item = [&](const char* caption) { menu->addAction(QString::fromLatin1(caption)); };
+  auto separator = [&] { menu->addAction(QString::fromLatin1(kSeparator))->setEnabled(false); };
+  item("Load Block Data");
+  item("Load 64Kb Block");
+  if (large) item("Load Flash512K.bin");
+  item("Save Block Data");
+  item("Save 64Kb Block");
+  if (large) item("Save Flash512K.bin");
+  separator();
+  const std::string name = row >= 0 && row < kBlockCount ? doc.blocks[row].name : std::string();
+  if (name == "TSR") item("Edit TSR");
+  if (name == "TCS") {
+    item("Import Channels from Text");
+    item("Export Channels to Text");
+    separator();
+  }
+  if (name == "TPT") {
+    item("Import Transponders from Text");
+    item("Export Transponders to Text");
+    item("Swap Transponders for Monoblock");
+    item("Remove unused Transponders");
+    separator();
+  }
+  item("View Block");
+  if (doc.family == ReceiverFamily::Strong) item("Change Block StartAddress");
+  return menu;
+}
+
+void MainWindow::runBlockMenuEntry(const QString& caption) {
+  const std::string c = Bytes(caption);
+  const Services& svc = app_.services();
+  const std::string update = svc.T(msg::kUpdateAction), save = svc.T(msg::kSaveAction);
+  run([&] {
+    auto load = [&](BlockScope scope) {
+      if (app_.CheckBlockSelected(update)) app_.LoadBlockChosen(scope);
+    };
+    auto store = [&](BlockScope scope) {
+      if (app_.CheckBlockSelected(save)) app_.SaveBlockChosen(scope);
+    };
+    if (c == "View Block") {
+      if (app_.CheckBlockSelected("View") && openBlockViewer) openBlockViewer();
+    } else if (c == "Load Block Data") {
+      load(BlockScope::DataOnly);
+    } else if (c == "Load 64Kb Block") {
+      load(BlockScope::FullBlock);
+    } else if (c == "Load Flash512K.bin") {
+      load(BlockScope::WholeArea);
+    } else if (c == "Save Block Data") {
+      store(BlockScope::DataOnly);
+    } else if (c == "Save 64Kb Block") {
+      store(BlockScope::FullBlock);
+    } else if (c == "Save Flash512K.bin") {
+      store(BlockScope::WholeArea);
+    } else if (c == "Swap Transponders for Monoblock") {
+      app_.SwapDiseqc();
+    } else if (c == "Remove unused Transponders") {
+      app_.CleanupTransponders();
+    } else if (c == "Edit TSR" || c == "Change Block StartAddress") {
+      svc.ui.message("not yet, working on it", Icon::None);
+    } else if (c == "Import Channels from Text") {
+      app_.ImportListChosen(ListKindId::Channels);
+    } else if (c == "Export Channels to Text") {
+      app_.ExportListChosen(ListKindId::Channels);
+    } else if (c == "Import Transponders from Text") {
+      app_.ImportListChosen(ListKindId::Transponders);
+    } else if (c == "Export Transponders to Text") {
+      app_.ExportListChosen(ListKindId::Transponders);
+    } else {
+      svc.ui.message("Unknown option selected!", Icon::None);
+    }
+    app_.ShowStatus();
+  });
+}
+
+void MainWindow::showHelp() {
+  const QString topic =
+      app_.form().expanded ? QStringLiteral("Inter-Adv.htm") : QStringLiteral("Interface.htm");
+  const QString dir = HelpDirectory();
+  const QString path = dir + QLatin1Char('/') + topic;
+  if (dir.isEmpty() || !QFileInfo(path).isReadable()) {
+    app_.services().ui.message(
+        "The help file Tolvarin help (" + Bytes(topic) + ") can not be opened: not found.",
+        Icon::Critical);
+    return;
+  }
+  auto* help = findChild<HelpWindow*>();
+  if (!help) help = new HelpWindow(this);
+  help->showTopic(path);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  pullForm();
+  if (!app_.MayClose()) {
+    event->ignore();
+    return;
+  }
+  // The other windows of the program close with this one, the most recent first.
+  const QList<QWidget*> windows = QApplication::topLevelWidgets();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+    if (*it != this && (*it)->isVisible()) (*it)->close();
+  app_.StoreSettings({x(), y(), isMinimized()});
+  event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.size() == 1 && urls.first().isLocalFile()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.size() != 1 || !urls.first().isLocalFile()) return;
+  event->acceptProposedAction();
+  const std::string path = urls.first().toLocalFile().toLocal8Bit().toStdString();
+  run([this, path] { app_.OpenDroppedFile(path); });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  const bool tcs = watched == tcsMax_ || watched == tcsMax_->lineEdit();
+  const bool tpt = watched == tptMax_ || watched == tptMax_->lineEdit();
+  if (!tcs && !tpt) return QMainWindow::eventFilter(watched, event);
+  if (event->type() == QEvent::KeyPress) {
+    // Only digits and Backspace are typed into a maximum box; keys that type nothing (arrows,
+    // Tab) keep their usual meaning.
+    const QString typed = static_cast<QKeyEvent*>(event)->text();
+    if (typed.size() == 1 && typed[0].isPrint() && !typed[0].isDigit()) return true;
+  } else if (event->type() == QEvent::FocusOut && !pushing_) {
+    ListOptions& lists = app_.form().lists;
+    MaxEntriesBox& box = tcs ? lists.tcsMax : lists.tptMax;
+    box.text = Bytes((tcs ? tcsMax_ : tptMax_)->currentText());
+    box.Validate(app_.services().T(msg::kNoChange));
+    pullForm();
+    refresh();
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace tolvarin

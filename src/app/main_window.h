@@ -1,13 +1,24 @@
-// The program's first window: loads a data file and shows its block list, size and type.
+// The program's home window: the file, block, list and conversion commands over the loaded
+// image, the block list with its menu, the compact and expanded layouts and the help. It only
+// draws the controller's state and forwards clicks to it.
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 
 #include "app/app_controller.h"
 
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
+class QRadioButton;
+class QToolButton;
 
 namespace tolvarin {
 
@@ -15,29 +26,91 @@ class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
   explicit MainWindow(AppController& app, QWidget* parent = nullptr);
+
+  // Sets every caption and tool tip from the message table.
+  void Form1_Translate();
+  // The stored position and layout, applied once at start-up without the expand move.
+  void applyStartLayout();
+  void Form_Expand(bool move);
+  void Form_Reduce(bool move);
+  bool expanded() const { return app_.form().expanded; }
+  // The status bar text composed from an action and a detail, and the file fields.
+  void showStatus(const std::string& action, const std::string& detail);
+  // Shows the controller's state: block list, fields, boxes, options, enabled commands.
+  void refresh();
+
   // "&Load Bin": choose a data file and load it.
   void loadBin();
-  void refresh();
-  // The status bar text composed from an action and a detail.
-  void showStatus(const std::string& action, const std::string& detail);
+  // The block-list menu for a row (-1: below the last line), as a right click builds it.
+  QMenu* buildBlockMenu(int row);
+  // Runs the block-list menu entry with this caption.
+  void runBlockMenuEntry(const QString& caption);
+  // Opens the help at the topic of the current layout.
+  void showHelp();
+
+  // Where the desktop program opens the other windows; empty until they exist.
+  std::function<void()> openBlockViewer, openListViewer, openConfiguration, openAbout, openReadSat,
+      openWriteSat;
 
   QListWidget* blockList() const { return list_; }
   QLabel* sizeLabel() const { return size_; }
   QLabel* typeLabel() const { return type_; }
   QLabel* fileLabel() const { return file_; }
+  QLabel* statusLabel() const { return status_; }
   QPushButton* loadButton() const { return load_; }
+  QList<QPushButton*> fileCommands() const { return needFile_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Widgets to state before a command, state to widgets after it.
+  void pullForm();
+  void run(const std::function<void()>& command);
+  QPushButton* button(QWidget* parent);
+  int pixels(int twips) const;
+  void applyWidth();
+
   AppController& app_;
+  bool pushing_ = false;
+
+  QWidget* leftPanel_;
+  QGroupBox* fileFrame_;
+  QGroupBox* controlFrame_;
+  QGroupBox* tcsFrame_;
+  QGroupBox* tptFrame_;
+  QGroupBox* advancedFrame_;
+  QLabel *fileCaption_, *sizeCaption_, *statusCaption_, *typeCaption_;
+  QLabel *file_, *size_, *status_, *type_;
+  QPushButton *load_, *save_, *readSat_, *writeSat_, *config_;
+  QRadioButton *optData_, *optBlock_, *optArea_;
+  QButtonGroup* scope_;
+  QPushButton *readBlock_, *saveBlock_, *clearBlock_, *viewBlock_, *viewList_, *about_;
+  QPushButton *swap_, *cleanup_, *export_, *import_;
+  QCheckBox* pioneer_;
+  QPushButton *tcsBinButton_, *tcsTxtButton_, *tcs2Txt_, *txt2Tcs_;
+  QLineEdit *tcsBin_, *tcsTxt_;
+  QLabel* tcsMaxLabel_;
+  QComboBox* tcsMax_;
+  QCheckBox* clean_;
+  QPushButton *tptBinButton_, *tptTxtButton_, *tpt2Txt_, *txt2Tpt_;
+  QLineEdit *tptBin_, *tptTxt_;
+  QLabel* tptMaxLabel_;
+  QComboBox* tptMax_;
+  QPushButton *custom1_, *custom2_, *editTcs_, *editTpt_;
   QListWidget* list_;
-  QLabel* file_;
-  QLabel* size_;
-  QLabel* status_;
-  QLabel* type_;
-  QPushButton* load_;
+  QToolButton *help_, *expand_, *reduce_;
+  QList<QPushButton*> needFile_;
 };
 
 // The file-name part shown in the file field: after the last separator, shortened when long.
 std::string FileFieldText(const std::string& currentFileName);
+
+// Where the help pages are: the build tree while developing, the installed data folder after
+// an install.
+QString HelpDirectory();
 
 }  // namespace tolvarin

@@ -1,0 +1,22 @@
+// The help pages of the program in a window of their own, with links between the topics.
+#pragma once
+
+#include <QDialog>
+
+class QTextBrowser;
+
+namespace tolvarin {
+
+class HelpWindow : public QDialog {
+  Q_OBJECT
+ public:
+  explicit HelpWindow(QWidget* parent = nullptr);
+  // Shows the page at path and brings the window forward.
+  void showTopic(const QString& path);
+  QTextBrowser* browser() const { return browser_; }
+
+ private:
+  QTextBrowser* browser_;
+};
+
+}  // namespace tolvarin
