@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -163,7 +164,6 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
   list_ = new QListWidget(central);
   list_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   list_->setMinimumHeight(150);
-  list_->setContextMenuPolicy(Qt::CustomContextMenu);
   left->addWidget(list_, 1);
 
   auto* tools = new QHBoxLayout;
@@ -316,21 +316,10 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
   });
   connect(scope_, &QButtonGroup::idClicked, this,
           [this](int id) { app_.form().scope = static_cast<BlockScope>(id); });
-  connect(list_, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    if (list_->count() == 0) return;
-    // The row under the pointer becomes the selected line; below the last line the
-    // selection stays and only the general entries are offered.
-    const QModelIndex index = list_->indexAt(at);
-    int row = -1;
-    if (index.isValid()) {
-      row = index.row();
-      list_->setCurrentRow(row);
-    }
-    QMenu* menu = buildBlockMenu(row);
-    if (QAction* chosen = menu->exec(list_->viewport()->mapToGlobal(at)))
-      runBlockMenuEntry(chosen->text());
-    menu->deleteLater();
-  });
+  // The block menu opens on a right click over the list, and on the menu key for the
+  // selected line.
+  list_->viewport()->installEventFilter(this);
+  list_->installEventFilter(this);
   refresh();
   applyWidth();
 }
@@ -621,7 +610,30 @@ void MainWindow::dropEvent(QDropEvent* event) {
   run([this, path] { app_.OpenDroppedFile(path); });
 }
 
+void MainWindow::showBlockMenu(int row, const QPoint& global) {
+  if (list_->count() == 0) return;
+  QMenu* menu = buildBlockMenu(row);
+  if (QAction* chosen = menu->exec(global)) runBlockMenuEntry(chosen->text());
+  delete menu;
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == list_ || watched == list_->viewport()) && event->type() == QEvent::ContextMenu) {
+    auto* e = static_cast<QContextMenuEvent*>(event);
+    if (e->reason() == QContextMenuEvent::Keyboard) {
+      const int row = list_->currentRow();
+      const QRect r = row >= 0 ? list_->visualItemRect(list_->item(row)) : QRect();
+      showBlockMenu(row, list_->viewport()->mapToGlobal(r.isValid() ? r.center() : QPoint()));
+    } else {
+      // The row under the pointer becomes the selected line; below the last line the
+      // selection stays and only the general entries are offered.
+      const QPoint at = list_->viewport()->mapFromGlobal(e->globalPos());
+      const QModelIndex index = list_->indexAt(at);
+      if (index.isValid()) list_->setCurrentRow(index.row());
+      showBlockMenu(index.isValid() ? index.row() : -1, e->globalPos());
+    }
+    return true;
+  }
   const bool tcs = watched == tcsMax_ || watched == tcsMax_->lineEdit();
   const bool tpt = watched == tptMax_ || watched == tptMax_->lineEdit();
   if (!tcs && !tpt) return QMainWindow::eventFilter(watched, event);

@@ -43,6 +43,8 @@ class MainWindow : public QMainWindow {
   void loadBin();
   // The block-list menu for a row (-1: below the last line), as a right click builds it.
   QMenu* buildBlockMenu(int row);
+  // Builds the menu for the row and runs the entry chosen.
+  void showBlockMenu(int row, const QPoint& global);
   // Runs the block-list menu entry with this caption.
   void runBlockMenuEntry(const QString& caption);
   // Opens the help at the topic of the current layout.
