@@ -19,7 +19,7 @@ struct Services {
 
   const std::string& T(int index) const { return texts[index]; }
   // Status line: the action and a detail.
-  void ShowStatus(const std::string& action, const std::string& detail = {}) const {
+  void ShowStatus(const std::string& action = {}, const std::string& detail = {}) const {
     ui.showStatus(action, detail);
   }
 };
