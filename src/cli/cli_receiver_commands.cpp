@@ -14,31 +14,33 @@
 #include "core/block_table.h"
 #include "core/file_io.h"
 #include "core/text_format.h"
-#include "receiver/receiver_session.h"
+#include "receiver/receiver_engine.h"
+#include "receiver/receiver_window_state.h"
 
 namespace tolvarin::cli {
 namespace {
 
-using receiver::ReceiverSession;
+using receiver::ReceiverEngine;
+using receiver::ReceiverWindowState;
 
 constexpr int kInterrupted = 130;
 
-std::atomic<ReceiverSession*> g_session{nullptr};
+std::atomic<ReceiverEngine*> g_engine{nullptr};
 volatile std::sig_atomic_t g_interrupted = 0;
 
 extern "C" void OnInterrupt(int) {
   g_interrupted = 1;
-  if (ReceiverSession* s = g_session.load()) s->RequestAbort();
+  if (ReceiverEngine* e = g_engine.load()) e->RequestAbort();
   // A second Ctrl-C ends the program at once.
   std::signal(SIGINT, SIG_DFL);
 }
 
-// Routes Ctrl-C to the session for as long as it lives.
+// Routes Ctrl-C to the engine for as long as it lives.
 class InterruptGuard {
  public:
-  explicit InterruptGuard(ReceiverSession& s) {
+  explicit InterruptGuard(ReceiverEngine& e) {
     g_interrupted = 0;
-    g_session.store(&s);
+    g_engine.store(&e);
     struct sigaction sa {};
     sa.sa_handler = OnInterrupt;
     sigemptyset(&sa.sa_mask);
@@ -46,7 +48,7 @@ class InterruptGuard {
   }
   ~InterruptGuard() {
     sigaction(SIGINT, &old_, nullptr);
-    g_session.store(nullptr);
+    g_engine.store(nullptr);
   }
 
  private:
@@ -70,7 +72,7 @@ class ConsoleObserver : public receiver::ReceiverObserver {
     // Beginning an operation clears the abort flag: a Ctrl-C that came before must still
     // stop it.
     if (running && g_interrupted)
-      if (ReceiverSession* s = g_session.load()) s->RequestAbort();
+      if (ReceiverEngine* e = g_engine.load()) e->RequestAbort();
   }
   void progressChanged(const receiver::Progress& p) override {
     if (!bar_) return;
@@ -242,10 +244,19 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
   }
   if ((name == "read" || name == "eeprom-read") && !MayWrite(c, file)) return kFailed;
 
-  ReceiverSession rs(s.ws);
+  ReceiverEngine engine(s.ws);
+  engine.setKnownIdLocations(s.ws.knownIdLocations);
+  // The receiver-ID positions the engine found go back to the session, which stores them.
+  struct KeepIdLocations {
+    Workspace& ws;
+    const ReceiverEngine& engine;
+    ~KeepIdLocations() { ws.knownIdLocations = engine.knownIdLocations(); }
+  } keepIds{s.ws, engine};
+  ReceiverWindowState rs(s.ws, engine);
+  engine.setObserver(&rs);
   ConsoleObserver observer;
   rs.setObserver(&observer);
-  rs.Open(writeMode);
+  rs.Open(writeMode, s.ws);
   if (a.has("--port")) {
     const std::string port = a.value("--port");
     const std::string upper = ToUpper(port);
@@ -262,7 +273,7 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
   if (a.has("--speed")) rs.speedOption = speed;
   if (name == "read") {
     rs.chkSmart = a.has("--smart");
-    rs.SetFullFirmwareOption(a.has("--full"));
+    rs.SetFullFirmwareOption(a.has("--full"), s.ws);
   } else if (name == "write") {
     rs.chkVerify = !a.has("--no-verify");
     rs.chkSmart = !a.has("--all-space");
@@ -275,36 +286,38 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
       std::fprintf(stderr, "%s\n", text.c_str());
       c.settings.set(settings::kWarning, "1");
     }
-    rs.SetFullFirmwareOption(true);
+    rs.SetFullFirmwareOption(true, s.ws);
   }
 
-  InterruptGuard guard(rs);
+  InterruptGuard guard(engine);
   if (!rs.Connect()) return kFailed;
   int status = kFailed;
   if (g_interrupted) {
     rs.LogItem(s.ws.T(msg::kAborted));
   } else if (name == "read") {
-    if (rs.ReadCommand()) {
+    std::string bytes;
+    if (rs.ReadCommand(bytes)) {
       std::string error;
-      if (WriteFileReplacing(file, s.ws.data.bytes(), error))
+      if (WriteFileReplacing(file, bytes, error))
         status = kOk;
       else
-        s.ws.ui.message(s.ws.T(msg::kErrorWritingTheFile) + " " + file + " !\r\n" + error, Icon::Critical);
+        s.ws.ui.message(s.ws.T(msg::kErrorWritingTheFile) + " " + file + " !\r\n" + error,
+                        Icon::Critical);
     }
   } else if (name == "write") {
-    const bool ok = rs.WriteCommand();
-    if (ok && rs.eraseFailures() == 0) status = kOk;
-    if (rs.eraseFailures() > 0)
-      Fail(kFailed, std::to_string(rs.eraseFailures()) +
+    const bool ok = rs.WriteCommand(s.ws);
+    if (ok && engine.eraseFailures() == 0) status = kOk;
+    if (engine.eraseFailures() > 0)
+      Fail(kFailed, std::to_string(engine.eraseFailures()) +
                         " sector erase(s) did not complete; check the log before using the "
                         "receiver");
   } else if (name == "compare") {
-    const uint32_t r = rs.CompareCommand(true);
+    const uint32_t r = rs.CompareCommand(true, s.ws);
     if (r == 0) status = kOk;
   } else if (name == "erase-data-area") {
     if (rs.EraseDataArea())
       status = kOk;
-    else if (rs.eraseFailures() > 0)
+    else if (engine.eraseFailures() > 0)
       Fail(kFailed, "the data area was not erased completely");
   } else if (name == "eeprom-read" || name == "eeprom-write") {
     c.ui.queueFile(file);
@@ -315,8 +328,8 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
     c.ui.queueFile(file);
     if (rs.CompareEeprom()) status = kOk;
   }
-  if (rs.connected()) rs.Disconnect();
-  if (rs.portOpen()) rs.ClosePort();
+  if (engine.connected()) rs.Disconnect();
+  if (engine.portOpen()) engine.ClosePort();
   if (g_interrupted) return kInterrupted;
   return status;
 }

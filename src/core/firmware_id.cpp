@@ -46,25 +46,29 @@ std::string PromoteKnownLocation(const std::vector<std::string>& list, size_t in
   return out;
 }
 
-std::string GetFirmwareID(Workspace& ws) {
+std::string GetFirmwareID(const std::string& bytes, std::string& knownIdLocations) {
   bool found = false;
   long long p = 0;
-  std::string id = ExtractFirmwareId(ws.data.bytes(), 30, &found, &p);
+  std::string id = ExtractFirmwareId(bytes, 30, &found, &p);
   if (!found) return {};
-  if (!ws.knownIdLocations.empty()) {
-    const std::vector<std::string> list = SplitList(ws.knownIdLocations);
+  if (!knownIdLocations.empty()) {
+    const std::vector<std::string> list = SplitList(knownIdLocations);
     for (size_t i = 0; i < list.size(); ++i) {
       const std::string item = Trim(list[i]);
       if (!item.empty() && LeadingNumber(item) == p) {
-        ws.knownIdLocations = PromoteKnownLocation(list, i);
+        knownIdLocations = PromoteKnownLocation(list, i);
         return id;
       }
     }
-    ws.knownIdLocations = std::to_string(p) + "," + ws.knownIdLocations;
+    knownIdLocations = std::to_string(p) + "," + knownIdLocations;
   } else {
-    ws.knownIdLocations = std::to_string(p);
+    knownIdLocations = std::to_string(p);
   }
   return id;
+}
+
+std::string GetFirmwareID(Workspace& ws) {
+  return GetFirmwareID(ws.data.bytes(), ws.knownIdLocations);
 }
 
 void ShowReceiverFamily(Workspace& ws) {

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "core/workspace.h"
+#include "core/document.h"
 
 namespace tolvarin {
+
+struct Workspace;
 
 inline constexpr const char* kIdMarker = "BEGINNING_ID";
 
@@ -15,6 +17,9 @@ void ShowReceiverFamily(Workspace& ws);
 
 // The firmware ID of the DataArea, empty when there is none; keeps KnownIDLocations current.
 std::string GetFirmwareID(Workspace& ws);
+// The same over an image's bytes and a KnownIDLocations list (positions, comma separated),
+// which is updated in place: the position found goes first.
+std::string GetFirmwareID(const std::string& bytes, std::string& knownIdLocations);
 
 // The ID that follows the first marker in bytes: at most 30 characters, cut at the first NUL.
 // A marker directly followed by NUL gives an empty ID. found tells whether a marker was seen

@@ -10,9 +10,9 @@ bool NameHasData(const std::string& name) {
   return name == "SET" || name == "TSR" || name == "CODE" || name == "TCS" || name == "TPT";
 }
 
-std::string Name4(const Workspace& ws, int b) {
+std::string Name4(const Document& image, int b) {
   if (b < 0 || b >= kBlockCount) return {};
-  return ws.blocks[b].name.substr(0, 4);
+  return image.blocks[b].name.substr(0, 4);
 }
 
 }  // namespace
@@ -45,28 +45,30 @@ bool StateClickable(SegmentState state) {
   return state == SegmentState::Selected || state == SegmentState::Unselected;
 }
 
-bool SegmentHasData(const Workspace& ws, int s, bool fullFirmware) {
+bool SegmentHasData(const Document& image, int s, bool fullFirmware) {
   if (s >= 5) return fullFirmware;
-  if (s <= 1) return NameHasData(ws.blocks[s].name);
+  if (s <= 1) return NameHasData(image.blocks[s].name);
   const int first = 2 * (s - 1);
-  return NameHasData(ws.blocks[first].name) || NameHasData(ws.blocks[first + 1].name);
+  return NameHasData(image.blocks[first].name) || NameHasData(image.blocks[first + 1].name);
 }
 
-std::string SegmentTooltip(const Workspace& ws, int s, bool withBlocks) {
-  std::string t =
-      ws.T(msg::kSegmentNr) + " : " + std::to_string(s + 1) + ", " + (s < 5 ? ws.T(msg::kDataArea) : ws.T(msg::kFirmware)) + ", ";
+std::string SegmentTooltip(const Document& image, const Services& services, int s,
+                           bool withBlocks) {
+  std::string t = services.T(msg::kSegmentNr) + " : " + std::to_string(s + 1) + ", " +
+                  (s < 5 ? services.T(msg::kDataArea) : services.T(msg::kFirmware)) + ", ";
   auto block = [&](int b) {
-    return ws.T(msg::kBlock) + " " + std::to_string(b) + " : " + Name4(ws, b) + ", ";
+    return services.T(msg::kBlock) + " " + std::to_string(b) + " : " + Name4(image, b) + ", ";
   };
   if (withBlocks && s <= 1) t += block(s);
   if (withBlocks && s >= 2 && s <= 4) t += block(2 * (s - 1)) + block(2 * (s - 1) + 1);
-  t += ws.T(msg::kStart) + " : " + HexPad(kFlashBase + static_cast<uint32_t>(SegmentStart(s)), 1) + " " +
-       ws.T(msg::kLength) + " : " + (s <= 1 ? "64Kb" : "128Kb");
+  t += services.T(msg::kStart) + " : " +
+       HexPad(kFlashBase + static_cast<uint32_t>(SegmentStart(s)), 1) + " " +
+       services.T(msg::kLength) + " : " + (s <= 1 ? "64Kb" : "128Kb");
   return t;
 }
 
-std::string BlockLabel(const Workspace& ws, int b) {
-  return std::to_string(b) + " : " + Name4(ws, b);
+std::string BlockLabel(const Document& image, int b) {
+  return std::to_string(b) + " : " + Name4(image, b);
 }
 
 }  // namespace tolvarin::receiver

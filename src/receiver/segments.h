@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/workspace.h"
+#include "core/document.h"
+#include "core/services.h"
 
 namespace tolvarin::receiver {
 
@@ -35,9 +36,9 @@ inline bool IsSelected(SegmentState state) {
 
 // Whether the loaded image holds data in segment s (a firmware segment when the full-firmware
 // option is on).
-bool SegmentHasData(const Workspace& ws, int s, bool fullFirmware);
-std::string SegmentTooltip(const Workspace& ws, int s, bool withBlocks);
+bool SegmentHasData(const Document& image, int s, bool fullFirmware);
+std::string SegmentTooltip(const Document& image, const Services& services, int s, bool withBlocks);
 // The label of data-area block b: "3 : TCS".
-std::string BlockLabel(const Workspace& ws, int b);
+std::string BlockLabel(const Document& image, int b);
 
 }  // namespace tolvarin::receiver
