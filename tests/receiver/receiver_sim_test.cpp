@@ -71,10 +71,10 @@ class QueuedObserver : public ReceiverObserver {
   void operationChanged(bool running, const std::string& caption) override {
     Post([=](ReceiverObserver& o) { o.operationChanged(running, caption); });
   }
-  // The next call, waiting up to a while for one; empty when none came.
-  Call Take() {
+  // The next call, waiting up to wait for one; empty when none came.
+  Call Take(std::chrono::milliseconds wait = 5000ms) {
     std::unique_lock<std::mutex> lock(m_);
-    cv_.wait_for(lock, 5s, [&] { return !calls_.empty(); });
+    cv_.wait_for(lock, wait, [&] { return !calls_.empty(); });
     if (calls_.empty()) return {};
     Call c = std::move(calls_.front());
     calls_.pop_front();
@@ -83,6 +83,7 @@ class QueuedObserver : public ReceiverObserver {
 
  private:
   void Post(Call c) {
+    if (std::this_thread::get_id() != posterId) otherThreadPosts.fetch_add(1);
     {
       std::lock_guard<std::mutex> lock(m_);
       calls_.push_back(std::move(c));
@@ -92,6 +93,10 @@ class QueuedObserver : public ReceiverObserver {
   std::mutex m_;
   std::condition_variable cv_;
   std::deque<Call> calls_;
+
+ public:
+  std::thread::id posterId;  // the thread expected to report
+  std::atomic<int> otherThreadPosts{0};
 };
 
 struct RxSim : ::testing::Test {
@@ -535,6 +540,59 @@ TEST_F(RxSim, AbortEndsReadAndWriteAsTheAbortButtonDoes) {
   EXPECT_EQ(e().operationStatus(), OperationStatus::AbortedOrFailed);
   EXPECT_EQ(LogLines().back(), "Aborted.");
   EXPECT_GT(t.ui.pendingEventCalls(), 0);  // the loop let pending events through
+}
+
+// A window runs the engine on a worker thread: the engine's reports reach the window's thread
+// as queued copies, the window's state is drawn from those alone, the Abort question is asked
+// on the window's thread and its answer stops the read there.
+TEST_F(RxSim, AReadOnAWorkerThreadReportsCopiesAndStopsOnTheWindowsAbort) {
+  const std::string image = samples::MakeSampleImage({});
+  StartSim(image);
+  Load(image);
+  ReceiverWindowState& w = Connected(false);
+  w.chkSmart = false;
+  QueuedObserver queued;
+  e().setObserver(&queued);
+  e().setEventPump({});  // no event loop on a worker thread
+  const TransferOptions options = w.transferOptions();
+
+  std::string bytes = "old";
+  bool completed = true;
+  std::thread worker([&] {
+    queued.posterId = std::this_thread::get_id();
+    completed = e().ReadCommand(options, bytes);
+  });
+  bool sawRunning = false, asked = false, buttonsOffWhileRunning = false;
+  for (;;) {
+    const QueuedObserver::Call call = queued.Take();
+    if (!call) break;  // nothing for seconds: the checks below fail
+    call(w);
+    if (w.running()) {
+      sawRunning = true;
+      buttonsOffWhileRunning = !w.lights().dataButton && !w.lights().eepromButton;
+    }
+    if (!asked && w.progress().done >= 3 * 4096) {
+      asked = true;
+      t.ui.queueAnswer(Answer::Yes);
+      w.AbortCommand();
+    }
+    if (sawRunning && !w.running()) break;
+  }
+  worker.join();
+  while (const QueuedObserver::Call call = queued.Take(100ms)) call(w);
+
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(buttonsOffWhileRunning);
+  EXPECT_EQ(queued.otherThreadPosts.load(), 0);  // every report came from the worker
+  EXPECT_FALSE(completed);
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(LogLines().back(), "Aborted.");
+  EXPECT_TRUE(w.lights().dataButton);
+  EXPECT_EQ(w.progress().total, 0x80000);
+  EXPECT_GE(w.progress().done, 3 * 4096);
+  EXPECT_LT(w.progress().done, 0x80000);
+  EXPECT_TRUE(t.ws.data.bytes() == image);
+  e().setObserver(window.get());
 }
 
 TEST_F(RxSim, AFailedEraseIsLeftToVerifyAndStopsEraseDataArea) {
