@@ -127,8 +127,9 @@ int64_t ReceiverEngine::WriteMemory(const Document& image, const TransferOptions
   progressTotal_ = total;
   int64_t writtenBlocks = 0;
   // The block table describes 64 KB blocks that coincide with the flash blocks only for the
-  // families without a block prefix and with 64 KB blocks; for the others a used length from
-  // the table would leave erased flash unprogrammed, so their blocks are written whole.
+  // families without a block prefix and with 64 KB blocks; there a block's used length limits
+  // what is programmed. For the others a used length from the table would leave erased flash
+  // unprogrammed, so their flash blocks are written whole unless every block in one is empty.
   const bool tableMatchesFlash =
       image.blockSize == kBlockBytes && image.family != ReceiverFamily::Strong;
 
@@ -155,9 +156,8 @@ int64_t ReceiverEngine::WriteMemory(const Document& image, const TransferOptions
     if (options.ignoreEmptySpace && b <= 7) {
       const BlockEntry& e = image.blocks[b];
       if (tableMatchesFlash && e.name != "----") endOffset = int64_t{e.length} + 98;
-      if ((tableMatchesFlash && e.name == "----") ||
-          block.find_first_not_of('\0') == std::string::npos)
-        nothingToProgram = true;
+      const bool empty = tableMatchesFlash ? e.name == "----" : FlashBlockIsEmpty(image, b);
+      if (empty || block.find_first_not_of('\0') == std::string::npos) nothingToProgram = true;
       if (endOffset > 65535) endOffset = 65535;
     }
     // A block with nothing to program still runs its offsets, so that Abort is seen and the

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/document.h"
 #include "core/services.h"
@@ -33,6 +34,16 @@ bool StateClickable(SegmentState state);
 inline bool IsSelected(SegmentState state) {
   return state == SegmentState::Selected || state == SegmentState::SelectedLocked;
 }
+
+// The data blocks of the image's block table whose place in the image overlaps the 64 KB
+// flash block f, in order. A block's place is its whole stride: 16 KB for Philips DSI, four
+// to a flash block; 65544 bytes with an 8-byte prefix for Strong, so that each reaches into
+// the next flash block.
+std::vector<int> DataBlocksInFlashBlock(const Document& image, int f);
+// Whether a block in flash block f holds data (a list, the settings or code).
+bool FlashBlockHasData(const Document& image, int f);
+// Whether flash block f holds blocks and every one of them is marked empty ("----").
+bool FlashBlockIsEmpty(const Document& image, int f);
 
 // Whether the loaded image holds data in segment s (a firmware segment when the full-firmware
 // option is on).

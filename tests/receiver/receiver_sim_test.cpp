@@ -457,6 +457,41 @@ TEST_F(RxSim, WriteNeverErasesWhatItCannotPutBack) {
   EXPECT_EQ(sim->Stat("erases"), 3);  // the three sectors of block 0, once
 }
 
+// Families whose blocks are not the flash's 64 KB blocks: Philips DSI (16 KB blocks, TCS and
+// TPT in the first flash block) and Strong (65544-byte blocks behind an 8-byte prefix). A
+// Write as the window sets it up (verify on, empty space ignored, its preselection) puts the
+// whole of every selected flash block back, and leaves the others alone.
+TEST_F(RxSim, DefaultWriteOfSixteenKbAndPrefixedFamiliesReadsBackEqual) {
+  const struct {
+    ReceiverFamily family;
+    int segments;  // preselected: 0 up to this one
+  } cases[] = {{ReceiverFamily::PhilipsDsi, 1}, {ReceiverFamily::Strong, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.family));
+    samples::SampleOptions o;
+    o.family = c.family;
+    const std::string image = samples::MakeSampleImage(o);
+    StartSim("");
+    Load(image);
+    ASSERT_EQ(t.ws.family, c.family);
+    ReceiverWindowState& s = Connected(true);
+    ASSERT_TRUE(s.chkVerify && s.chkSmart);
+    ASSERT_TRUE(s.WriteCommand(t.ws)) << s.log();
+    EXPECT_EQ(LogLines().back().rfind("Done, ", 0), 0u) << s.log();
+
+    s.Open(false, t.ws);
+    s.chkSmart = false;
+    std::string back;
+    ASSERT_TRUE(s.ReadCommand(back));
+    const int64_t written = SegmentStart(c.segments) + SegmentSize(c.segments);
+    EXPECT_TRUE(back.substr(0, written) == image.substr(0, written));
+    EXPECT_EQ(back.find_first_not_of('\xFF', written), std::string::npos);
+    s.Disconnect();
+    sim->Stop();
+    EXPECT_EQ(sim->Stat("words_programmed_ff"), 0);
+  }
+}
+
 TEST_F(RxSim, VerifyCatchesAWordThatWillNotProgram) {
   const std::string image = samples::MakeSampleImage({});
   const uint32_t stuck = 0x7FE10044;  // the first data word of block 1

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "config/setting_keys.h"
 #include "core/block_table.h"
 #include "receiver/receiver_engine.h"
@@ -240,6 +243,56 @@ TEST_F(ReceiverWindowRules, CommandsNeedAConnection) {
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(shown[i].text, "Not connected");
     EXPECT_EQ(shown[i].icon, Icon::Critical);
+  }
+}
+
+// The block table maps onto the 64 KB flash blocks by address: Philips DSI has four 16 KB
+// blocks in each, Strong's 65544-byte blocks each reach into the next flash block.
+TEST_F(ReceiverWindowRules, PreselectionAndTooltipsFollowWhereTheBlocksLieInFlash) {
+  const struct {
+    ReceiverFamily family;
+    std::vector<int> selected;
+    int segment;
+    std::string tooltip;
+  } cases[] = {
+      {ReceiverFamily::PhilipsDsi,
+       {0, 1},
+       0,
+       "Nr : 1, Data Area, Block 0 : SAVE, Block 1 : TCS, Block 2 : TPT, Block 3 : SET, "
+       "Start : 7FE00000 Length : 64Kb"},
+      {ReceiverFamily::PhilipsDsi, {0, 1}, 2, "Nr : 3, Data Area, Start : 7FE20000 Length : 128Kb"},
+      {ReceiverFamily::Strong,
+       {0, 1, 2, 3},
+       1,
+       "Nr : 2, Data Area, Block 0 : TCS, Block 1 : TPT, Start : 7FE10000 Length : 64Kb"},
+      {ReceiverFamily::Strong,
+       {0, 1, 2, 3},
+       4,
+       "Nr : 5, Data Area, Block 5 : ----, Block 6 : ----, Block 7 : ----, Start : 7FE60000 "
+       "Length : 128Kb"},
+      {ReceiverFamily::Philips,
+       {0, 1, 2, 3},
+       1,
+       "Nr : 2, Data Area, Block 1 : TPT, Start : 7FE10000 Length : 64Kb"},
+  };
+  for (const auto& c : cases) {
+    samples::SampleOptions o;
+    o.family = c.family;
+    Load(o);
+    ASSERT_EQ(t.ws.family, c.family);
+    session.Open(true, t.ws);
+    for (int s = 0; s <= kLastDataSegment; ++s) {
+      const bool selected = std::find(c.selected.begin(), c.selected.end(), s) != c.selected.end();
+      EXPECT_EQ(session.segment(s).state,
+                selected ? SegmentState::Selected : SegmentState::Unselected)
+          << static_cast<int>(c.family) << " segment " << s;
+    }
+    EXPECT_EQ(session.segment(c.segment).tooltip, c.tooltip);
+    session.SelectNone();
+    session.InitialSelection(t.ws);  // the menu's selection agrees with the opening's
+    for (int s = 0; s <= kLastDataSegment; ++s)
+      EXPECT_EQ(IsSelected(session.segment(s).state),
+                std::find(c.selected.begin(), c.selected.end(), s) != c.selected.end());
   }
 }
 
