@@ -164,7 +164,9 @@ int64_t ReceiverEngine::WriteMemory(const Document& image, const TransferOptions
     // progress moves on while it is passed over.
     for (int64_t offset = 0; offset <= endOffset; offset += 4) {
       const int64_t address = b * kBlockBytes + offset;
-      if (Aborting()) return writtenBlocks * kBlockBytes + offset;
+      // How far a stopped write got, as a DataArea offset: an abort leaves the block it was
+      // in unfinished, so it counts from that block's start; a failed word counts up to itself.
+      if (Aborting()) return b * kBlockBytes;
       if (offset % 256 == 0) {
         progress_.done = writtenBlocks * kBlockBytes + offset;
         UpdateStatus(static_cast<int>(total ? progress_.done * 100 / total : 0),
@@ -177,7 +179,7 @@ int64_t ReceiverEngine::WriteMemory(const Document& image, const TransferOptions
       if (!AutoSelectFlash()) LogItem(T(msg::kErrorSelectingAutoSelect));
       if (!WriteFlash(static_cast<uint32_t>(kFlashBase + address), word, options.verifyWrites)) {
         LogItem(T(msg::kAbortedWritingAt) + Hex8(kFlashBase + address));
-        return writtenBlocks * kBlockBytes + offset;
+        return address;
       }
     }
     ++writtenBlocks;

@@ -222,6 +222,7 @@ class ReceiverEngine {
   // "Error Reading at $..." logged when the read fails (empty result).
   std::string ReadFlashForPass(int64_t address, int64_t size);
   void ReadMemory(const TransferOptions& options, std::string& bytes);
+  // The bytes of the selected blocks when complete; otherwise the DataArea offset reached.
   int64_t WriteMemory(const Document& image, const TransferOptions& options);
   uint32_t CompareMemory(const Document& image, bool fullFirmware);
   template <typename Transfer>

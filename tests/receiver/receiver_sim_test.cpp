@@ -523,8 +523,9 @@ TEST_F(RxSim, VerifyCatchesAWordThatWillNotProgram) {
       EXPECT_EQ(s.segment(1).state, SegmentState::Unselected);
     } else {
       EXPECT_TRUE(Logged("Aborted Writing at $7FE10044"));
-      // Not reported as done, with the count reached; the segment stays selected.
-      EXPECT_TRUE(LoggedPrefix("Aborted. 68 bytes written."));
+      // Not reported as done; the count is the DataArea offset of the word that failed. The
+      // segment stays selected.
+      EXPECT_TRUE(LoggedPrefix("Aborted. 65604 bytes written.")) << s.log();
       EXPECT_FALSE(LoggedPrefix("Done"));
       EXPECT_EQ(s.segment(1).state, SegmentState::Selected);
     }
@@ -539,11 +540,14 @@ TEST_F(RxSim, AbortEndsReadAndWriteAsTheAbortButtonDoes) {
   Load(image);
   ReceiverWindowState& s = Connected(true);
   // Aborted in block 1 after block 0 was finished, and in block 5, which holds nothing to
-  // program (segment 3: blocks 4 and 5).
+  // program (segment 3: blocks 4 and 5). The count is where the unfinished block starts in the
+  // DataArea.
   const struct {
     std::vector<int> segments;
     int finished, aborted;
-  } cases[] = {{{0, 1}, 0, 1}, {{3}, -1, 3}};
+    const char* logged;
+  } cases[] = {{{0, 1}, 0, 1, "Aborted. 65536 bytes written."},
+               {{3}, -1, 3, "Aborted. 327680 bytes written."}};
   for (const auto& c : cases) {
     s.SelectNone();
     for (int seg : c.segments) s.ClickSegment(seg);
@@ -551,7 +555,7 @@ TEST_F(RxSim, AbortEndsReadAndWriteAsTheAbortButtonDoes) {
     s.setObserver(&abort);
     EXPECT_FALSE(s.WriteCommand(t.ws));
     s.setObserver(nullptr);
-    EXPECT_EQ(LogLines().back().rfind("Aborted. 65796 bytes written.", 0), 0u) << s.log();
+    EXPECT_EQ(LogLines().back().rfind(c.logged, 0), 0u) << s.log();
     if (c.finished >= 0) {
       EXPECT_EQ(s.segment(c.finished).state, SegmentState::Unselected);
     }
@@ -647,6 +651,7 @@ TEST_F(RxSim, AFailedEraseIsLeftToVerifyAndStopsEraseDataArea) {
   EXPECT_TRUE(Logged("Erase block at $7FE10000"));
   EXPECT_EQ(t.ui.texts().back(), "Verify Error at $7FE10010");
   EXPECT_TRUE(Logged("Aborted Writing at $7FE10010")) << s.log();
+  EXPECT_TRUE(LoggedPrefix("Aborted. 65552 bytes written."));
   EXPECT_FALSE(LoggedPrefix("Done"));
 
   // Erase Data Area: the seven sectors of the first 512 KB, the progress after each; the first
