@@ -6,9 +6,11 @@
 // It reaches the user only through the services' UserInterface, never touches the settings,
 // and reports only through the observer, every call carrying copies; all of these are called
 // on the engine's thread, so a window's seam hands questions over to its own thread and
-// forwards observer calls as queued signals. A write works on its own copy of the image and a
-// read hands its bytes back; the caller adopts them. The one thing another thread may touch
-// while a command runs is the abort flag (RequestAbort).
+// forwards observer calls as queued signals. The port's waits let the user interface's events
+// through unless setEventPump gives it another pump or none, as a worker thread needs. A write
+// works on its own copy of the image and a read hands its bytes back; the caller adopts them.
+// The one thing another thread may touch while a command runs is the abort flag
+// (RequestAbort).
 #pragma once
 
 #include <array>

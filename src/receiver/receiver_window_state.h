@@ -6,10 +6,11 @@
 // ReceiverObserver; when the engine runs on a worker thread, the window forwards the engine's
 // observer calls here as queued signals. The commands below run the engine on the calling
 // thread (the command line, tests); a window running them on a worker takes the same inputs
-// from here (linkSettings, transferOptions, segmentStates, a copy of the image) and calls
-// the matching *Ended hook here when the worker is done.
+// from here (linkSettings, transferOptions, segmentStates, a copy of the image), adopts what
+// a read hands back, and calls ConnectEnded after a Connect.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 

@@ -328,7 +328,9 @@ char ParityLetter(tcflag_t cflag) {
 // The first line setting asked for that the device did not keep, as the error detail; empty
 // when every one stuck.
 std::string FieldNotKept(const termios& asked, const termios& back) {
-  if (cfgetospeed(&back) != cfgetospeed(&asked) || cfgetispeed(&back) != cfgetispeed(&asked))
+  // An input speed of 0 reads back as "the same as the output speed".
+  const speed_t backIn = cfgetispeed(&back) == B0 ? cfgetospeed(&back) : cfgetispeed(&back);
+  if (cfgetospeed(&back) != cfgetospeed(&asked) || backIn != cfgetispeed(&asked))
     return "speed " + std::to_string(SpeedBaud(cfgetospeed(&asked))) + " not accepted";
   if ((back.c_cflag & CSIZE) != (asked.c_cflag & CSIZE))
     return "data bits " + std::to_string(DataBits(asked.c_cflag)) + " not accepted";
