@@ -420,7 +420,7 @@ int32_t CommPort::ApplySettings(const std::string& settings, const std::string& 
     RecordSystem(e, op + " (GetCommState)");
     return e;
   }
-  line_ = t;
+  const termios before = t;
 
   ModemRequest modem;
   std::string bad;
@@ -431,7 +431,7 @@ int32_t CommPort::ApplySettings(const std::string& settings, const std::string& 
   MakeRaw(t);
 
   const bool pseudoTerminal = pseudoTerminal_ && !seam_.treatAsRealDevice;
-  const bool speedChange = cfgetospeed(&line_) != cfgetospeed(&t);
+  const bool speedChange = cfgetospeed(&before) != cfgetospeed(&t);
   // Let what is already queued leave at the old speed before the line changes.
   const int action = speedChange ? TCSADRAIN : TCSANOW;
   if (::tcsetattr(handle_, action, &t) != 0) {
@@ -463,13 +463,12 @@ int32_t CommPort::ApplySettings(const std::string& settings, const std::string& 
     if (clear) (void)::ioctl(handle_, TIOCMBIC, &clear);
   }
 
-  // Keep what the device accepted. A driver may take a request and quietly keep fields it
-  // cannot do; on a real line every field asked for must have stuck. A pseudo-terminal
+  // A driver may take a request and quietly keep fields it cannot do; on a real line every
+  // field asked for must have stuck. A pseudo-terminal
   // turns 7 bits with parity into 8 bits without and has no line of its own to check.
   termios back{};
   if (::tcgetattr(handle_, &back) == 0) {
     if (seam_.alterReadback) seam_.alterReadback(back);
-    line_ = back;
     if (!pseudoTerminal) {
       const std::string notKept = FieldNotKept(t, back);
       if (!notKept.empty()) {
@@ -477,8 +476,6 @@ int32_t CommPort::ApplySettings(const std::string& settings, const std::string& 
         return EINVAL;
       }
     }
-  } else {
-    line_ = t;
   }
   return 0;
 }

@@ -8,12 +8,12 @@
 // failed last.
 #pragma once
 
-#include <termios.h>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+struct termios;
 
 namespace tolvarin {
 class UserInterface;
@@ -89,7 +89,6 @@ class CommPort {
   LineSeamForTests seam_;
   int handle_ = -1;
   bool open_ = false;
-  termios line_{};  // as last read from and written to the device
   bool pseudoTerminal_ = false;
   LineCounters counters_;  // error counts last seen, for the error flags
   CommErrorRecord error_;

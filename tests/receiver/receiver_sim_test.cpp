@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -229,6 +230,16 @@ TEST_F(RxSim, SilentReceiverLeavesThePortClosed) {
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[1], "Entering -SE-");
   EXPECT_EQ(lines[2], "No response data");
+  // A device that opened but refused the line settings is let go again, so the next try
+  // is not met with "Port in use.".
+  EXPECT_FALSE(e().OpenPort("12345"));
+  EXPECT_EQ(LogLines().back().rfind(sim->devicePath() + ": Error (" + std::to_string(EINVAL) +
+                                        "): CommOpen (BuildCommDCB)",
+                                    0),
+            0u)
+      << s.log();
+  EXPECT_FALSE(e().port().isOpen());
+  EXPECT_FALSE(s.lights().portOpen);
   // The port can be opened again at once.
   EXPECT_TRUE(e().OpenPort("9600")) << s.log();
 }
