@@ -11,15 +11,17 @@
 #include <cstdio>
 #include <string>
 
-#include "support/memory_settings_store.h"
 #include "config/message_table.h"
 #include "config/settings_store.h"
-#include "support/scripted_ui.h"
-#include "core/workspace.h"
+#include "core/document.h"
+#include "core/services.h"
 #include "receiver/protocol.h"
-#include "receiver/receiver_session.h"
+#include "receiver/receiver_engine.h"
+#include "receiver/receiver_window_state.h"
 #include "sample_image.h"
+#include "support/memory_settings_store.h"
 #include "support/receiver_sim_process.h"
+#include "support/scripted_ui.h"
 #include "test_support.h"
 
 namespace {
@@ -81,13 +83,16 @@ int main() {
   ScriptedUi ui;
   MessageTable texts = MessageTable::English();
   MemorySettingsStore settings;
-  Workspace ws(ui, texts, settings);
-  receiver::ReceiverSession rx(ws);
-  rx.Open(false);
-  rx.devicePath = sim.devicePath();
-  rx.speedOption = "115200";
-  if (!rx.Connect()) {
-    std::fprintf(stderr, "connect failed:\n%s\n", rx.log().c_str());
+  Services svc(ui, texts, settings);
+  Document image;
+  receiver::ReceiverEngine rx(svc);
+  receiver::ReceiverWindowState window(svc, rx);
+  rx.setObserver(&window);
+  window.Open(false, image);
+  window.devicePath = sim.devicePath();
+  window.speedOption = "115200";
+  if (!window.Connect()) {
+    std::fprintf(stderr, "connect failed:\n%s\n", window.log().c_str());
     return 1;
   }
 
@@ -104,8 +109,6 @@ int main() {
   }
 
   {
-    rx.Open(true);
-    rx.chkVerify = false;
     // 4 KB with no $FF word (bytes below $80), programmed into the blank block 5.
     std::string data;
     for (int i = 0; i < 4096; ++i) data.push_back(static_cast<char>((i * 37 + i / 256) & 0x7F));
@@ -116,12 +119,12 @@ int main() {
       const std::string word = data.substr(offset, 4);
       if (word == "\xFF\xFF\xFF\xFF") continue;
       ++words;
-      if (!rx.AutoSelectFlash() || !rx.WriteFlash(base + offset, word)) ++failed;
+      if (!rx.AutoSelectFlash() || !rx.WriteFlash(base + offset, word, false)) ++failed;
     }
     m.Report("Programming 4 KB without verify (unlock prefix + write per non-$FF word)");
     std::printf("  words programmed   %8d  (%d failed)\n", words, failed);
   }
 
-  rx.Disconnect();
+  window.Disconnect();
   return 0;
 }

@@ -18,14 +18,17 @@
 #include <string>
 #include <vector>
 
-#include "support/scripted_ui.h"
 #include "serial/serial_port.h"
 #include "support/receiver_sim_process.h"
+#include "support/scripted_ui.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace serial = tolvarin::serial;
+
+// The port object the measurements go through, as the receiver engine's.
+serial::CommPort g_port;
 
 double Since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
@@ -39,10 +42,10 @@ double CpuSeconds() {
 }
 
 bool LayerExchange() {
-  if (serial::CommWrite(1, "09E\r") != 4) return false;
-  if (serial::WaitforData(1) < 0) return false;
+  if (g_port.Write("09E\r") != 4) return false;
+  if (g_port.WaitforData() < 0) return false;
   std::string reply;
-  serial::CommRead(1, reply, 3);
+  g_port.Read(reply, 3);
   return reply == "09\r";
 }
 
@@ -111,18 +114,18 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", sim.error().c_str());
       return 1;
     }
-    if (serial::CommOpen(1, sim.devicePath(), settings9600) != 0) return 1;
-    if (serial::CommWrite(1, "NORQUAL\r") != 8 || serial::WaitforData(1) < 0) return 1;
+    if (g_port.Open(sim.devicePath(), settings9600) != 0) return 1;
+    if (g_port.Write("NORQUAL\r") != 8 || g_port.WaitforData() < 0) return 1;
     std::string id;
-    serial::CommRead(1, id, 64);
-    serial::CommClose(1);
+    g_port.Read(id, 64);
+    g_port.Close();
 
     // Alternate the two loops so that drift in machine load hits both alike.
     std::vector<double> layer, bare;
     for (int round = 0; round < 3; ++round) {
-      serial::CommOpen(1, sim.devicePath(), settings9600);
+      g_port.Open(sim.devicePath(), settings9600);
       layer.push_back(LayerRate(seconds / 3));
-      serial::CommClose(1);
+      g_port.Close();
       bare.push_back(BareRate(sim.devicePath(), seconds / 3));
     }
     const double l = Median(layer), b = Median(bare);
@@ -135,21 +138,21 @@ int main(int argc, char** argv) {
   {
     tolvarin::testing::ReceiverSimProcess sim({"--pace"});
     if (!sim.Start()) return 1;
-    serial::CommOpen(1, sim.devicePath(), settings9600);
+    g_port.Open(sim.devicePath(), settings9600);
     std::string reply;
-    serial::CommWrite(1, "NORQUAL\r");
-    serial::WaitforData(1);
-    serial::CommRead(1, reply, 64);
-    serial::CommWrite(1, "021020004000001B\r");
-    serial::WaitforData(1);
-    serial::CommRead(1, reply, 1);
-    serial::CommSet(1, "baud=115200 parity=E data=7 stop=1");
-    serial::CommClose(1);
+    g_port.Write("NORQUAL\r");
+    g_port.WaitforData();
+    g_port.Read(reply, 64);
+    g_port.Write("021020004000001B\r");
+    g_port.WaitforData();
+    g_port.Read(reply, 1);
+    g_port.Set("baud=115200 parity=E data=7 stop=1");
+    g_port.Close();
     std::vector<double> layer, bare;
     for (int round = 0; round < 3; ++round) {
-      serial::CommOpen(1, sim.devicePath(), "baud=115200 parity=E data=7 stop=1");
+      g_port.Open(sim.devicePath(), "baud=115200 parity=E data=7 stop=1");
       layer.push_back(LayerRate(seconds / 3));
-      serial::CommClose(1);
+      g_port.Close();
       bare.push_back(BareRate(sim.devicePath(), seconds / 3, B115200));
     }
     const double rate = Median(layer), bareRate = Median(bare);
@@ -166,22 +169,23 @@ int main(int argc, char** argv) {
   {
     tolvarin::testing::ReceiverSimProcess sim;
     if (!sim.Start()) return 1;
-    serial::CommOpen(1, sim.devicePath(), settings9600);
+    g_port.Open(sim.devicePath(), settings9600);
     std::printf("WaitforData on a silent line\n");
     for (bool pump : {false, true}) {
       tolvarin::ScriptedUi ui;
-      serial::SetEventPump(pump ? &ui : nullptr);
+      g_port.setEventPump(pump ? serial::EventPump([&ui] { ui.letPendingEventsThrough(); })
+                               : serial::EventPump());
       const double cpu0 = CpuSeconds();
       const auto start = Clock::now();
-      const int32_t r = serial::WaitforData(1);
+      const int32_t r = g_port.WaitforData();
       const double wall = Since(start);
       const double cpu = CpuSeconds() - cpu0;
       std::printf("  %-18s  result %d, wall %.3f s, cpu %.4f s (%.2f%%), event pump calls %d\n",
                   pump ? "with event pump" : "without pump", r, wall, cpu, 100.0 * cpu / wall,
                   ui.pendingEventCalls());
     }
-    serial::SetEventPump(nullptr);
-    serial::CommClose(1);
+    g_port.setEventPump({});
+    g_port.Close();
   }
   return 0;
 }

@@ -1,5 +1,5 @@
-// Shared test helpers: temporary folders, file access, and a workspace wired to a scripted
-// user interface.
+// Shared test helpers: temporary folders, file access, and the application layer or a loaded
+// image wired to a scripted user interface.
 #pragma once
 
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include "app/app_controller.h"
 #include "config/message_table.h"
 #include "config/settings_store.h"
-#include "core/workspace.h"
+#include "core/block_table.h"
 #include "support/memory_settings_store.h"
 #include "support/scripted_ui.h"
 
@@ -66,13 +66,16 @@ struct TestApp {
   ListContext lc{svc, doc, form.lists, buffers};
 };
 
-// A workspace for the receiver session, with English texts, in-memory settings and a scripted
-// user interface.
-struct TestWorkspace {
+// The services and a loaded image for the receiver tests, with the remembered ID positions.
+struct TestReceiverImage {
   ScriptedUi ui;
   MessageTable texts = MessageTable::English();
   MemorySettingsStore settings;
-  Workspace ws{ui, texts, settings};
+  Services svc{ui, texts, settings};
+  Document doc;
+  std::string knownIdLocations;
+  // Scans the image as loading it would.
+  void Scan() { ScanBlocks(doc, texts, knownIdLocations); }
 };
 
 // Where the build put the programs (set by CTest); empty when run by hand from the build dir.

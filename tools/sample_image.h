@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/workspace.h"
+#include "core/document.h"
 
 namespace tolvarin::samples {
 

@@ -12,7 +12,6 @@
 #include "cli/console_ui.h"
 #include "config/message_table.h"
 #include "config/settings_store.h"
-#include "core/workspace.h"
 
 namespace tolvarin::cli {
 
@@ -77,21 +76,6 @@ class AppSession {
 inline int StatusOf(Outcome o) {
   return o == Outcome::Done ? kOk : kFailed;
 }
-
-// A workspace with the stored KnownIDLocations; writes it back when done. Used by the receiver
-// commands until the engine takes its image as a copy.
-class Session {
- public:
-  explicit Session(Context& c);
-  ~Session();
-  Workspace ws;
-
- private:
-  Context& c_;
-};
-
-// Loads IMAGE into the session's workspace; false (message shown) when it cannot.
-bool LoadImage(Session& s, Context& c, const std::string& path);
 
 std::vector<Command> DataFileCommands();
 std::vector<Command> ListCommands();

@@ -67,22 +67,4 @@ AppSession::~AppSession() {
   svc.settings.set(settings::kKnownIDLocations, app.knownIdLocations());
 }
 
-Session::Session(Context& c) : ws(c.ui, c.texts, c.settings), c_(c) {
-  ws.knownIdLocations = c.settings.get(settings::kKnownIDLocations);
-  if (ws.knownIdLocations.empty()) ws.knownIdLocations = settings::kDefaultKnownIDLocations;
-}
-
-Session::~Session() {
-  c_.settings.set(settings::kKnownIDLocations, ws.knownIdLocations);
-}
-
-bool LoadImage(Session& s, Context&, const std::string& path) {
-  if (LoadDataFile(s.ws, s.ws, path) != Outcome::Done) return false;
-  s.ws.sizeField = std::to_string(s.ws.data.size()) + " " + s.ws.T(msg::kBytes);
-  s.ws.fileTypeDisplay.clear();
-  ScanBlocks(s.ws, s.ws.texts, s.ws.knownIdLocations);
-  s.ws.EnableButtons();
-  return true;
-}
-
 }  // namespace tolvarin::cli

@@ -9,36 +9,41 @@
 #include <csignal>
 #include <cstdio>
 
+#include "app/port_name.h"
 #include "cli/cli.h"
 #include "config/setting_keys.h"
 #include "core/block_table.h"
 #include "core/file_io.h"
 #include "core/text_format.h"
-#include "receiver/receiver_session.h"
+#include "core/write_error.h"
+#include "receiver/firmware_disclaimer.h"
+#include "receiver/receiver_engine.h"
+#include "receiver/receiver_window_state.h"
 
 namespace tolvarin::cli {
 namespace {
 
-using receiver::ReceiverSession;
+using receiver::ReceiverEngine;
+using receiver::ReceiverWindowState;
 
 constexpr int kInterrupted = 130;
 
-std::atomic<ReceiverSession*> g_session{nullptr};
+std::atomic<ReceiverEngine*> g_engine{nullptr};
 volatile std::sig_atomic_t g_interrupted = 0;
 
 extern "C" void OnInterrupt(int) {
   g_interrupted = 1;
-  if (ReceiverSession* s = g_session.load()) s->RequestAbort();
+  if (ReceiverEngine* e = g_engine.load()) e->RequestAbort();
   // A second Ctrl-C ends the program at once.
   std::signal(SIGINT, SIG_DFL);
 }
 
-// Routes Ctrl-C to the session for as long as it lives.
+// Routes Ctrl-C to the engine for as long as it lives.
 class InterruptGuard {
  public:
-  explicit InterruptGuard(ReceiverSession& s) {
+  explicit InterruptGuard(ReceiverEngine& e) {
     g_interrupted = 0;
-    g_session.store(&s);
+    g_engine.store(&e);
     struct sigaction sa {};
     sa.sa_handler = OnInterrupt;
     sigemptyset(&sa.sa_mask);
@@ -46,7 +51,7 @@ class InterruptGuard {
   }
   ~InterruptGuard() {
     sigaction(SIGINT, &old_, nullptr);
-    g_session.store(nullptr);
+    g_engine.store(nullptr);
   }
 
  private:
@@ -70,7 +75,7 @@ class ConsoleObserver : public receiver::ReceiverObserver {
     // Beginning an operation clears the abort flag: a Ctrl-C that came before must still
     // stop it.
     if (running && g_interrupted)
-      if (ReceiverSession* s = g_session.load()) s->RequestAbort();
+      if (ReceiverEngine* e = g_engine.load()) e->RequestAbort();
   }
   void progressChanged(const receiver::Progress& p) override {
     if (!bar_) return;
@@ -185,28 +190,6 @@ int SubUsageError(const Sub& s, const std::string& text) {
   return kUsage;
 }
 
-// The questions the main window asks before it hands an image to the receiver: one shorter
-// than the data area, one of another family, one without a channel or transponder list.
-// Each is answered by --yes; otherwise nothing is sent.
-bool ImageIsPlausible(Context& c, const Workspace& ws) {
-  auto ask = [&](const std::string& text) {
-    return c.ui.ask(text + kCrLf + ws.T(msg::kUseThisFileQuestion), Buttons::YesNo, Icon::Critical, Answer::No) ==
-           Answer::Yes;
-  };
-  const int64_t size = ws.data.size();
-  if (size < kDataAreaSize && !ask(ws.T(msg::kFileSmallerThan512Kb) + " " + std::to_string(size) + " " + ws.T(msg::kBytes) + ")."))
-    return false;
-  if (ws.family != ReceiverFamily::Philips &&
-      !ask(ws.T(msg::kNotPhilipsDataFile) + " " + ws.fileTypeDisplay + ")." + kCrLf + ws.T(msg::kOnlyPhilipsSupported)))
-    return false;
-  const bool tcs = FindBlock(ws, "TCS") >= 0, tpt = FindBlock(ws, "TPT") >= 0;
-  if (!tcs || !tpt) {
-    const std::string missing = !tcs && !tpt ? ws.T(msg::kTcsAndTpt) : !tcs ? ws.T(msg::kTcs) : ws.T(msg::kTpt);
-    if (!ask(ws.T(msg::kFileMissingA) + " " + missing + " " + ToLower(ws.T(msg::kBlock)) + ".")) return false;
-  }
-  return true;
-}
-
 // A refused overwrite before anything is sent: the read would be thrown away.
 bool MayWrite(Context& c, const std::string& path) {
   if (!FileExists(path) || c.assumeYes) return true;
@@ -233,78 +216,79 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
                          name == "eeprom-write" || name == "eeprom-erase" ||
                          name == "eeprom-compare";
 
-  Session s(c);
+  AppSession s(c);
+  const Document& image = s.app.document();
   if (name == "write" || name == "compare") {
-    if (!LoadImage(s, c, file)) return kFailed;
-    if (a.has("--full") && s.ws.data.size() != kFirmwareSize)
+    if (s.app.LoadBin(file) != Outcome::Done) return kFailed;
+    if (a.has("--full") && image.data.size() != kFirmwareSize)
       return Fail(kFailed, "--full needs an image of exactly 2097152 bytes");
-    if (name == "write" && !ImageIsPlausible(c, s.ws)) return kFailed;
+    // The questions Write Sat asks before the image goes to the receiver.
+    if (name == "write" && s.app.CheckImageForReceiver() != Outcome::Done) return kFailed;
   }
   if ((name == "read" || name == "eeprom-read") && !MayWrite(c, file)) return kFailed;
 
-  ReceiverSession rs(s.ws);
+  ReceiverEngine engine(s.svc);
+  engine.setKnownIdLocations(s.app.knownIdLocations());
+  // The receiver-ID positions the engine found go back to the session, which stores them.
+  struct KeepIdLocations {
+    AppController& app;
+    const ReceiverEngine& engine;
+    ~KeepIdLocations() { app.knownIdLocations() = engine.knownIdLocations(); }
+  } keepIds{s.app, engine};
+  ReceiverWindowState rs(s.svc, engine);
+  engine.setObserver(&rs);
   ConsoleObserver observer;
   rs.setObserver(&observer);
-  rs.Open(writeMode);
+  rs.Open(writeMode, image);
   if (a.has("--port")) {
-    const std::string port = a.value("--port");
-    const std::string upper = ToUpper(port);
-    const int64_t n = upper.rfind("COM", 0) == 0 ? LeadingNumber(upper.substr(3)) : 0;
-    if (n >= 1 && n <= 3 && upper == "COM" + std::to_string(n)) {
-      rs.portOption = static_cast<int>(n);
-    } else if (n >= 1 && n <= 256 && upper == "COM" + std::to_string(n)) {
-      rs.portOption = 4;
-      rs.com4Box = std::to_string(n);
-    } else {
-      rs.devicePath = port;
-    }
+    const PortChoice port = PortChoiceFromName(a.value("--port"));
+    rs.portOption = port.portOption;
+    if (port.portOption == 4) rs.com4Box = port.com4Box;
+    rs.devicePath = port.devicePath;
   }
   if (a.has("--speed")) rs.speedOption = speed;
   if (name == "read") {
     rs.chkSmart = a.has("--smart");
-    rs.SetFullFirmwareOption(a.has("--full"));
+    rs.SetFullFirmwareOption(a.has("--full"), image);
   } else if (name == "write") {
     rs.chkVerify = !a.has("--no-verify");
     rs.chkSmart = !a.has("--all-space");
   }
   if (a.has("--full") && writeMode) {
-    // The disclaimer is a warning here, not a failure of the command: shown on stderr once
-    // per machine, as the window does. The ID check comes with the Write itself.
-    if (c.settings.get(settings::kWarning) != "1") {
-      const std::string text = s.ws.T(msg::kFirmwareWarning) + "\n\n" + s.ws.T(msg::kOwnRiskWarning) + "\n\n" + s.ws.T(msg::kWarningShownOnce);
-      std::fprintf(stderr, "%s\n", text.c_str());
-      c.settings.set(settings::kWarning, "1");
-    }
-    rs.SetFullFirmwareOption(true);
+    // The disclaimer informs (on stderr, once per machine, as the window shows it); the ID
+    // check comes with the Write itself.
+    receiver::ShowFirmwareDisclaimerOnce(s.svc);
+    rs.SetFullFirmwareOption(true, image);
   }
 
-  InterruptGuard guard(rs);
+  InterruptGuard guard(engine);
   if (!rs.Connect()) return kFailed;
   int status = kFailed;
   if (g_interrupted) {
-    rs.LogItem(s.ws.T(msg::kAborted));
+    rs.LogItem(s.svc.T(msg::kAborted));
   } else if (name == "read") {
-    if (rs.ReadCommand()) {
+    std::string bytes;
+    if (rs.ReadCommand(bytes)) {
       std::string error;
-      if (WriteFileReplacing(file, s.ws.data.bytes(), error))
+      if (WriteFileReplacing(file, bytes, error))
         status = kOk;
       else
-        s.ws.ui.message(s.ws.T(msg::kErrorWritingTheFile) + " " + file + " !\r\n" + error, Icon::Critical);
+        ReportWriteError(s.svc, file, error);
     }
   } else if (name == "write") {
-    const bool ok = rs.WriteCommand();
-    if (ok && rs.eraseFailures() == 0) status = kOk;
-    if (rs.eraseFailures() > 0)
-      Fail(kFailed, std::to_string(rs.eraseFailures()) +
+    const bool ok = rs.WriteCommand(image);
+    if (ok && engine.eraseFailures() == 0) status = kOk;
+    if (engine.eraseFailures() > 0)
+      Fail(kFailed, std::to_string(engine.eraseFailures()) +
                         " sector erase(s) did not complete; check the log before using the "
                         "receiver");
   } else if (name == "compare") {
-    const uint32_t r = rs.CompareCommand(true);
+    const uint32_t r = rs.CompareCommand(true, image);
     if (r == 0) status = kOk;
   } else if (name == "erase-data-area") {
     if (rs.EraseDataArea())
       status = kOk;
-    else if (rs.eraseFailures() > 0)
+    else if (engine.eraseFailures() > 0)
       Fail(kFailed, "the data area was not erased completely");
   } else if (name == "eeprom-read" || name == "eeprom-write") {
     c.ui.queueFile(file);
@@ -315,8 +299,8 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
     c.ui.queueFile(file);
     if (rs.CompareEeprom()) status = kOk;
   }
-  if (rs.connected()) rs.Disconnect();
-  if (rs.portOpen()) rs.ClosePort();
+  if (engine.connected()) rs.Disconnect();
+  if (engine.portOpen()) engine.ClosePort();
   if (g_interrupted) return kInterrupted;
   return status;
 }

@@ -2,33 +2,33 @@
 // compare commands with their image files.
 #include "core/file_io.h"
 #include "core/text_format.h"
+#include "core/write_error.h"
 #include "receiver/protocol.h"
-#include "receiver/receiver_session.h"
-#include "serial/serial_port.h"
+#include "receiver/receiver_engine.h"
 
 namespace tolvarin::receiver {
 
-std::string ReceiverSession::ReadEEprom(uint32_t address) {
+std::string ReceiverEngine::ReadEEprom(uint32_t address) {
   const std::string command = EepromReadCommand(address);
   if (Send(command) != static_cast<int32_t>(command.size()) + 1) {
     LogItem(T(msg::kErrorWritingCommand));
     return {};
   }
-  if (serial::WaitforData(GetPortNr()) == -1) LogItem(T(msg::kTimeOut));
+  if (port_.WaitforData() == -1) LogItem(T(msg::kTimeOut));
   const std::string reply = ReadResponse(kEepromReadReply, false);
   std::string bytes;
   DecodeEepromRead(reply, bytes);
   return bytes;
 }
 
-bool ReceiverSession::WriteEEprom(uint32_t address, const std::string& data) {
+bool ReceiverEngine::WriteEEprom(uint32_t address, const std::string& data) {
   return ReadWriteFlash(EepromWriteCommand(address, data), kEepromAck);
 }
 
 // The whole-EEPROM loop shared by reading and writing: abort check and progress before each
 // 128-byte transfer; the first failed transfer logs failureText and empties the buffer.
 template <typename Transfer>
-void ReceiverSession::EepromPass(int failureText, Transfer transfer) {
+void ReceiverEngine::EepromPass(int failureText, Transfer transfer) {
   progressTotal_ = kEepromSize;
   for (int64_t address = 0; address < kEepromSize; address += kEepromChunk) {
     if (Aborting()) {
@@ -45,7 +45,7 @@ void ReceiverSession::EepromPass(int failureText, Transfer transfer) {
   }
 }
 
-void ReceiverSession::ReadEepromAll() {
+void ReceiverEngine::ReadEepromAll() {
   EepromPass(msg::kErrorReadingEeprom, [this](uint32_t address) {
     const std::string data = ReadEEprom(address);
     eepromBuffer_ += data;
@@ -53,43 +53,44 @@ void ReceiverSession::ReadEepromAll() {
   });
 }
 
-void ReceiverSession::WriteEepromAll() {
+void ReceiverEngine::WriteEepromAll() {
   EepromPass(msg::kErrorWritingEeprom, [this](uint32_t address) {
     return WriteEEprom(address, eepromBuffer_.substr(address, kEepromChunk));
   });
 }
 
-bool ReceiverSession::ReadEepromFile(std::string& name, std::string& bytes) {
-  const std::vector<FileFilter> filters = {{T(msg::kBinFiles) + " (*.bin)", "*.bin"}, {T(msg::kAllFiles) + " (*.*)", "*.*"}};
-  const FileChoice choice = ws_.ui.chooseFile(FileDialog::Open, "", "Eeprom.bin", filters, 0);
+bool ReceiverEngine::ReadEepromFile(std::string& name, std::string& bytes) {
+  const std::vector<FileFilter> filters = {{T(msg::kBinFiles) + " (*.bin)", "*.bin"},
+                                           {T(msg::kAllFiles) + " (*.*)", "*.*"}};
+  const FileChoice choice = ui().chooseFile(FileDialog::Open, "", "Eeprom.bin", filters, 0);
   if (choice.outcome != FileChoice::Outcome::Chosen || choice.path.empty()) return false;
   name = choice.path;
   std::string error;
   bool read = false;
   if (FileExists(name)) {
-    BusyPointer busy(ws_.ui);
+    BusyPointer busy(ui());
     read = ReadFileBytes(name, bytes, error);
   }
   if (!read) {
-    ws_.ui.message(T(msg::kFileLabel) + " " + name + " " + T(msg::kCanNotBeOpened), Icon::Critical);
+    ui().message(T(msg::kFileLabel) + " " + name + " " + T(msg::kCanNotBeOpened), Icon::Critical);
     return false;
   }
   if (static_cast<int64_t>(bytes.size()) != kEepromSize) {
-    ws_.ui.message(T(msg::kCorruptEepromFile) + kCrLf + T(msg::kFileSizeIs) + " " +
-                       SignedNumber(static_cast<int64_t>(bytes.size())) + " " + T(msg::kBytesInsteadOf2048) + kCrLf +
-                       T(msg::kAborting),
-                   Icon::Critical);
+    ui().message(T(msg::kCorruptEepromFile) + kCrLf + T(msg::kFileSizeIs) + " " +
+                     SignedNumber(static_cast<int64_t>(bytes.size())) + " " +
+                     T(msg::kBytesInsteadOf2048) + kCrLf + T(msg::kAborting),
+                 Icon::Critical);
     return false;
   }
   return true;
 }
 
-bool ReceiverSession::EepromCommand(bool erase) {
+bool ReceiverEngine::EepromCommand(bool writeMode, bool erase) {
   if (!RequireConnection()) return false;
-  if (writeMode_) {
+  if (writeMode) {
     if (erase) {
-      if (ws_.ui.ask(T(msg::kEraseEepromQuestion) + kCrLf + T(msg::kAreYouSure), Buttons::YesNo, Icon::Question, Answer::No) !=
-          Answer::Yes)
+      if (ui().ask(T(msg::kEraseEepromQuestion) + kCrLf + T(msg::kAreYouSure), Buttons::YesNo,
+                   Icon::Question, Answer::No) != Answer::Yes)
         return false;
       eepromBuffer_.assign(kEepromSize, '\0');
     } else {
@@ -99,7 +100,7 @@ bool ReceiverSession::EepromCommand(bool erase) {
     }
   }
   const auto start = std::chrono::steady_clock::now();
-  if (writeMode_) {
+  if (writeMode) {
     BeginOperation(T(msg::kWritingData));
     WriteEepromAll();
   } else {
@@ -109,18 +110,20 @@ bool ReceiverSession::EepromCommand(bool erase) {
   }
   EndOperation();
   const double elapsed = Elapsed(start);
-  if (!writeMode_ && !eepromBuffer_.empty()) {
+  if (!writeMode && !eepromBuffer_.empty()) {
     const std::vector<FileFilter> filters = {{T(msg::kBinFiles) + " (*.bin)", "*.bin"},
                                              {T(msg::kAllFiles) + " (*.*)", "*.*"}};
-    const FileChoice choice = ws_.ui.chooseFile(FileDialog::Save, "", "Eeprom.bin", filters, 0);
+    const FileChoice choice = ui().chooseFile(FileDialog::Save, "", "Eeprom.bin", filters, 0);
     if (choice.outcome != FileChoice::Outcome::Chosen || choice.path.empty()) return false;
     const std::string& name = choice.path;
-    if (FileExists(name) && ws_.ui.ask(T(msg::kFileLabel) + " " + name + " " + T(msg::kAlreadyExists) + kCrLf + T(msg::kOverwriteQuestion),
-                                       Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes)
+    if (FileExists(name) &&
+        ui().ask(T(msg::kFileLabel) + " " + name + " " + T(msg::kAlreadyExists) + kCrLf +
+                     T(msg::kOverwriteQuestion),
+                 Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes)
       return false;
     std::string error;
     if (!WriteFileReplacing(name, eepromBuffer_, error)) {
-      ws_.ui.message(T(msg::kErrorWritingTheFile) + " " + name + kCrLf + error, Icon::Critical);
+      ReportWriteError(services_, name, error);
       return false;
     }
   }
@@ -128,13 +131,13 @@ bool ReceiverSession::EepromCommand(bool erase) {
     LogItem(T(msg::kAborted));
     return false;
   }
-  LogItem(
-      T(msg::kDone) + ", " + std::to_string(eepromBuffer_.size()) + " " + (writeMode_ ? T(msg::kBytesWritten) : T(msg::kBytesRead)),
-      {}, elapsed);
+  LogItem(T(msg::kDone) + ", " + std::to_string(eepromBuffer_.size()) + " " +
+              (writeMode ? T(msg::kBytesWritten) : T(msg::kBytesRead)),
+          elapsed);
   return true;
 }
 
-bool ReceiverSession::CompareEeprom() {
+bool ReceiverEngine::CompareEeprom() {
   if (!RequireConnection()) return false;
   std::string name, bytes;
   if (!ReadEepromFile(name, bytes)) return false;

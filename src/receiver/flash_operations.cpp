@@ -5,37 +5,36 @@
 
 #include "core/text_format.h"
 #include "receiver/protocol.h"
-#include "receiver/receiver_session.h"
-#include "serial/serial_port.h"
+#include "receiver/receiver_engine.h"
 
 namespace tolvarin::receiver {
 
-std::string ReceiverSession::ReadFlash(uint32_t address) {
+std::string ReceiverEngine::ReadFlash(uint32_t address) {
   const std::string command = FlashReadCommand(address);
   if (Send(command) != static_cast<int32_t>(command.size()) + 1) {
     LogItem(T(msg::kErrorWritingCommand));
     return {};
   }
-  if (serial::WaitforData(GetPortNr()) == -1) LogItem(T(msg::kTimeOut));
+  if (port_.WaitforData() == -1) LogItem(T(msg::kTimeOut));
   const std::string reply = ReadResponse(kFlashReadReply, false);
   std::string bytes;
   DecodeFlashRead(reply, bytes);
   return bytes;
 }
 
-bool ReceiverSession::AutoSelectFlash() {
+bool ReceiverEngine::AutoSelectFlash() {
   return ReadWriteFlash("02207FE01554005500AA", kFlashAck) &&
          ReadWriteFlash("02207FE00AA800AA0055", kFlashAck) &&
          ReadWriteFlash("02207FE01554000500A0", kFlashAck);
 }
 
-bool ReceiverSession::WriteFlash(uint32_t address, const std::string& word) {
+bool ReceiverEngine::WriteFlash(uint32_t address, const std::string& word, bool verify) {
   for (;;) {
     bool ok = ReadWriteFlash(FlashWriteCommand(address, word), kFlashAck);
-    if (!(writeMode_ && chkVerify && ok)) return ok;
+    if (!(verify && ok)) return ok;
     if (ReadWriteFlash(FlashWordReadCommand(address), kFlashAck + WordHex(word))) return true;
-    const Answer a = ws_.ui.ask(T(msg::kVerifyErrorAt) + Hex8(address), Buttons::AbortRetryIgnore, Icon::Critical,
-                                Answer::Retry);
+    const Answer a = ui().ask(T(msg::kVerifyErrorAt) + Hex8(address), Buttons::AbortRetryIgnore,
+                              Icon::Critical, Answer::Retry);
     if (a == Answer::Ignore) {
       LogItem(T(msg::kVerifyErrorAt) + Hex8(address));
       return true;
@@ -45,7 +44,7 @@ bool ReceiverSession::WriteFlash(uint32_t address, const std::string& word) {
   }
 }
 
-bool ReceiverSession::EraseFlash(uint32_t address) {
+bool ReceiverEngine::EraseFlash(uint32_t address) {
   static const char* kPrefix[] = {"02207FE01554005500AA", "02207FE00AA800AA0055",
                                   "02207FE0155400010080", "02207FE01554005500AA",
                                   "02207FE00AA800AA0055"};
@@ -68,7 +67,7 @@ bool ReceiverSession::EraseFlash(uint32_t address) {
   return ok;
 }
 
-std::string ReceiverSession::ReadFlashForPass(int64_t address, int64_t size) {
+std::string ReceiverEngine::ReadFlashForPass(int64_t address, int64_t size) {
   if (address % 4096 == 0) {
     progress_.done = address;
     UpdateStatus(static_cast<int>(address * 100 / size), "$" + Hex8(kFlashBase + address));
@@ -78,10 +77,10 @@ std::string ReceiverSession::ReadFlashForPass(int64_t address, int64_t size) {
   return data;
 }
 
-void ReceiverSession::ReadMemory() {
+void ReceiverEngine::ReadMemory(const TransferOptions& options, std::string& bytes) {
   int64_t size = 0x80000;
   int lastBlock = 7;
-  if (chkVerify) {
+  if (options.fullFirmware) {
     size = 0x200000;
     lastBlock = 31;
   }
@@ -93,33 +92,34 @@ void ReceiverSession::ReadMemory() {
     block.reserve(kBlockBytes);
     for (int64_t offset = 0; offset < kBlockBytes; offset += kFlashReadBytes) {
       if (Aborting()) {
-        ws_.data.Clear();
+        bytes.clear();
         return;
       }
       const int64_t address = b * kBlockBytes + offset;
       const std::string data = ReadFlashForPass(address, size);
       if (data.empty()) {
-        ws_.data.Clear();
+        bytes.clear();
         return;
       }
-      if (offset == 0 && b < 8 && chkSmart && (data == zeros || data == ffs)) {
+      if (offset == 0 && b < 8 && options.smartIo && (data == zeros || data == ffs)) {
         block.assign(kBlockBytes, data[0]);
         break;
       }
       block += data;
     }
-    ws_.data.Append(block);
+    bytes += block;
     if (b <= 1 || b % 2 == 1) SetSegmentState(BlockToSegment(b), SegmentState::Done);
   }
   operationStatus_ = OperationStatus::Completed;
 }
 
-int64_t ReceiverSession::WriteMemory() {
+int64_t ReceiverEngine::WriteMemory(const Document& image, const TransferOptions& options) {
   // An empty image has no last block: nothing is erased for want of data to put back.
-  int lastBlock = ws_.data.empty()
-                      ? -1
-                      : static_cast<int>(std::min<int64_t>((ws_.data.size() - 1) / kBlockBytes, 7));
-  if (chkFull2Mb && ws_.data.size() == kFirmwareSize) lastBlock = 31;
+  int lastBlock =
+      image.data.empty()
+          ? -1
+          : static_cast<int>(std::min<int64_t>((image.data.size() - 1) / kBlockBytes, 7));
+  if (options.fullFirmware && image.data.size() == kFirmwareSize) lastBlock = 31;
   int count = 0;
   for (int b = 0; b <= lastBlock; ++b)
     if (BlockIsSelected(b)) ++count;
@@ -127,10 +127,11 @@ int64_t ReceiverSession::WriteMemory() {
   progressTotal_ = total;
   int64_t writtenBlocks = 0;
   // The block table describes 64 KB blocks that coincide with the flash blocks only for the
-  // families without a block prefix and with 64 KB blocks; for the others a used length from
-  // the table would leave erased flash unprogrammed, so their blocks are written whole.
+  // families without a block prefix and with 64 KB blocks; there a block's used length limits
+  // what is programmed. For the others a used length from the table would leave erased flash
+  // unprogrammed, so their flash blocks are written whole unless every block in one is empty.
   const bool tableMatchesFlash =
-      ws_.blockSize == kBlockBytes && ws_.family != ReceiverFamily::Strong;
+      image.blockSize == kBlockBytes && image.family != ReceiverFamily::Strong;
 
   for (int b = 0; b <= lastBlock; ++b) {
     const uint32_t start = static_cast<uint32_t>(kFlashBase + b * kBlockBytes);
@@ -139,7 +140,7 @@ int64_t ReceiverSession::WriteMemory() {
       LogItem(T(msg::kSkippingBlock) + " $" + Hex8(start) + "-$" + Hex8(start + 65535));
       continue;
     }
-    const std::string block = ws_.data.Read(b * kBlockBytes, kBlockBytes);
+    const std::string block = image.data.Read(b * kBlockBytes, kBlockBytes);
     // Erase results are not acted on here: the words that do not program are reported by
     // the verify that follows each word.
     if (b == 1 || b % 2 == 0) {
@@ -152,19 +153,20 @@ int64_t ReceiverSession::WriteMemory() {
     }
     int64_t endOffset = 65535;
     bool nothingToProgram = false;
-    if (chkSmart && b <= 7) {
-      const BlockEntry& e = ws_.blocks[b];
+    if (options.ignoreEmptySpace && b <= 7) {
+      const BlockEntry& e = image.blocks[b];
       if (tableMatchesFlash && e.name != "----") endOffset = int64_t{e.length} + 98;
-      if ((tableMatchesFlash && e.name == "----") ||
-          block.find_first_not_of('\0') == std::string::npos)
-        nothingToProgram = true;
+      const bool empty = tableMatchesFlash ? e.name == "----" : FlashBlockIsEmpty(image, b);
+      if (empty || block.find_first_not_of('\0') == std::string::npos) nothingToProgram = true;
       if (endOffset > 65535) endOffset = 65535;
     }
     // A block with nothing to program still runs its offsets, so that Abort is seen and the
     // progress moves on while it is passed over.
     for (int64_t offset = 0; offset <= endOffset; offset += 4) {
       const int64_t address = b * kBlockBytes + offset;
-      if (Aborting()) return writtenBlocks * kBlockBytes + offset;
+      // How far a stopped write got, as a DataArea offset: an abort leaves the block it was
+      // in unfinished, so it counts from that block's start; a failed word counts up to itself.
+      if (Aborting()) return b * kBlockBytes;
       if (offset % 256 == 0) {
         progress_.done = writtenBlocks * kBlockBytes + offset;
         UpdateStatus(static_cast<int>(total ? progress_.done * 100 / total : 0),
@@ -175,9 +177,9 @@ int64_t ReceiverSession::WriteMemory() {
       const std::string word = block.substr(static_cast<size_t>(offset), 4);
       if (word == "\xFF\xFF\xFF\xFF") continue;
       if (!AutoSelectFlash()) LogItem(T(msg::kErrorSelectingAutoSelect));
-      if (!WriteFlash(static_cast<uint32_t>(kFlashBase + address), word)) {
+      if (!WriteFlash(static_cast<uint32_t>(kFlashBase + address), word, options.verifyWrites)) {
         LogItem(T(msg::kAbortedWritingAt) + Hex8(kFlashBase + address));
-        return writtenBlocks * kBlockBytes + offset;
+        return address;
       }
     }
     ++writtenBlocks;
@@ -187,52 +189,59 @@ int64_t ReceiverSession::WriteMemory() {
   return total;
 }
 
-bool ReceiverSession::ReadCommand() {
+bool ReceiverEngine::ReadCommand(const TransferOptions& options, std::string& bytes) {
+  bytes.clear();
   if (!RequireConnection()) return false;
   const auto start = std::chrono::steady_clock::now();
   BeginOperation(T(msg::kReadingData));
-  ws_.data.Clear();
-  ReadMemory();
+  segments_.fill(SegmentState::Unselected);
+  ReadMemory(options, bytes);
   for (int s = 0; s < kSegmentCount; ++s)
-    if (segments_[s].state == SegmentState::Done) SetSegmentState(s, SegmentState::SelectedLocked);
+    if (segments_[s] == SegmentState::Done) SetSegmentState(s, SegmentState::SelectedLocked);
   EndOperation();
   const double elapsed = Elapsed(start);
-  if (!ws_.data.empty())
-    LogItem(T(msg::kDone) + ", " + std::to_string(ws_.data.size()) + " " + T(msg::kBytesRead), {}, elapsed);
+  if (!bytes.empty())
+    LogItem(T(msg::kDone) + ", " + std::to_string(bytes.size()) + " " + T(msg::kBytesRead),
+            elapsed);
   else
     LogItem(T(msg::kAborted));
   return operationStatus_ == OperationStatus::Completed;
 }
 
-bool ReceiverSession::WriteCommand() {
+bool ReceiverEngine::WriteCommand(Document image, const TransferOptions& options,
+                                  const SegmentStates& selection) {
   if (!RequireConnection()) return false;
-  if (chkFull2Mb && !IdCheckPasses()) return false;
+  if (options.fullFirmware && !IdCheckPasses(image)) return false;
   const auto start = std::chrono::steady_clock::now();
   BeginOperation(T(msg::kWritingData));
+  segments_ = selection;
   writeCompleted_ = false;
-  const int64_t written = WriteMemory();
+  const int64_t written = WriteMemory(image, options);
   // Completed segments drop out of the selection; after an abort or a failed word the ones
   // not finished stay selected, so the next Write takes up exactly what is missing.
-  for (int s = 0; s <= lastSegmentInUse(); ++s) {
-    const bool unfinished = !writeCompleted_ && IsSelected(segments_[s].state);
+  const int lastSegment = options.fullFirmware ? kLastFirmwareSegment : kLastDataSegment;
+  for (int s = 0; s <= lastSegment; ++s) {
+    const bool unfinished = !writeCompleted_ && IsSelected(segments_[s]);
     SetSegmentState(s, unfinished ? SegmentState::Selected : SegmentState::Unselected);
   }
   EndOperation();
   const double elapsed = Elapsed(start);
-  if (ws_.data.empty()) {
+  if (image.data.empty()) {
     LogItem(T(msg::kAborted));
   } else if (writeCompleted_) {
-    LogItem(T(msg::kDone) + ", " + std::to_string(written) + " " + T(msg::kBytesWritten), {}, elapsed);
+    LogItem(T(msg::kDone) + ", " + std::to_string(written) + " " + T(msg::kBytesWritten), elapsed);
   } else {
     // An aborted or failed write is never reported as done: the count says how far it got.
-    LogItem(T(msg::kAborted) + " " + std::to_string(written) + " " + T(msg::kBytesWritten), {}, elapsed);
+    LogItem(T(msg::kAborted) + " " + std::to_string(written) + " " + T(msg::kBytesWritten),
+            elapsed);
   }
-  return writeCompleted_ && !ws_.data.empty();
+  return writeCompleted_ && !image.data.empty();
 }
 
-bool ReceiverSession::EraseDataArea() {
+bool ReceiverEngine::EraseDataArea() {
   if (!RequireConnection()) return false;
-  if (ws_.ui.ask(T(msg::kEraseDataAreaQuestion) + kCrLf + T(msg::kAreYouSure), Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes)
+  if (ui().ask(T(msg::kEraseDataAreaQuestion) + kCrLf + T(msg::kAreYouSure), Buttons::YesNo,
+               Icon::Question, Answer::No) != Answer::Yes)
     return false;
   BeginOperation(T(msg::kErasingData));
   UpdateStatus(0, "");

@@ -3,11 +3,11 @@
 #include "core/firmware_id.h"
 #include "core/text_format.h"
 #include "receiver/protocol.h"
-#include "receiver/receiver_session.h"
+#include "receiver/receiver_engine.h"
 
 namespace tolvarin::receiver {
 
-std::string ReceiverSession::FindBeginningId(int64_t position) {
+std::string ReceiverEngine::FindBeginningId(int64_t position) {
   // Positions outside the flash are never sent to the receiver.
   if (position < 1 || position > kFirmwareSize) return {};
   const std::string data = ReadFlash(static_cast<uint32_t>(kFlashBase + position - 1));
@@ -15,16 +15,16 @@ std::string ReceiverSession::FindBeginningId(int64_t position) {
   return ExtractFirmwareId(data, std::string::npos, nullptr, nullptr);
 }
 
-std::string ReceiverSession::GetReceiverId(const std::string& line) {
+std::string ReceiverEngine::GetReceiverId(const std::string& line) {
   LogItem(T(msg::kGettingReceiverId));
   std::string id, source;
-  if (!ws_.knownIdLocations.empty()) {
-    const std::vector<std::string> list = SplitList(ws_.knownIdLocations);
+  if (!knownIdLocations_.empty()) {
+    const std::vector<std::string> list = SplitList(knownIdLocations_);
     for (size_t i = 0; i < list.size(); ++i) {
       id = FindBeginningId(LeadingNumber(Trim(list[i])));
       if (!id.empty()) {
         source = T(msg::kIdFromFirmware) + " ";
-        ws_.knownIdLocations = PromoteKnownLocation(list, i);
+        knownIdLocations_ = PromoteKnownLocation(list, i);
         break;
       }
     }
@@ -39,8 +39,8 @@ std::string ReceiverSession::GetReceiverId(const std::string& line) {
   return id;
 }
 
-Answer ReceiverSession::IdMismatchPrompt(const std::string& fileId) {
-  return ws_.ui.ask(
+Answer ReceiverEngine::IdMismatchPrompt(const std::string& fileId) {
+  return ui().ask(
       std::string("The ID of the currently loaded firmware does not match the ID of the "
                   "Receiver!") +
           kCrLf + "Receiver Firmware : " + receiverId_ + kCrLf +
@@ -48,8 +48,8 @@ Answer ReceiverSession::IdMismatchPrompt(const std::string& fileId) {
       Buttons::YesNo, Icon::Critical, Answer::No);
 }
 
-bool ReceiverSession::IdCheckPasses() {
-  const std::string fileId = GetFirmwareID(ws_.data, ws_.knownIdLocations);
+bool ReceiverEngine::IdCheckPasses(const Document& image) {
+  const std::string fileId = GetFirmwareID(image.data, knownIdLocations_);
   if (ToUpper(fileId) == ToUpper(receiverId_)) return true;
   return IdMismatchPrompt(fileId) == Answer::Yes;
 }

@@ -1,94 +1,32 @@
-// The segment bar's states and selection commands, and the Compare of flash against the
-// DataArea that narrows the selection to what differs.
+// The running operation's copy of the segment bar, and the Compare of flash against an image
+// that narrows the selection to what differs.
 #include "core/text_format.h"
 #include "receiver/protocol.h"
-#include "receiver/receiver_session.h"
+#include "receiver/receiver_engine.h"
 
 namespace tolvarin::receiver {
 
-void ReceiverSession::NotifySegment(int s) {
-  if (observer_) observer_->segmentChanged(s, segments_[s]);
-}
-
-void ReceiverSession::SetSegmentState(int s, SegmentState state) {
+void ReceiverEngine::SetSegmentState(int s, SegmentState state) {
   if (s < 0 || s >= kSegmentCount) return;
   const int code = static_cast<int>(state);
   if (code < 1 || code > 5) return;
-  segments_[s].state = state;
-  segments_[s].clickable = StateClickable(state);
-  NotifySegment(s);
+  segments_[s] = state;
+  if (observer_) observer_->segmentStateChanged(s, state);
 }
 
-bool ReceiverSession::BlockIsSelected(int b) const {
+bool ReceiverEngine::BlockIsSelected(int b) const {
   const int s = BlockToSegment(b);
-  return s >= 0 && s < kSegmentCount && IsSelected(segments_[s].state);
+  return s >= 0 && s < kSegmentCount && IsSelected(segments_[s]);
 }
 
-void ReceiverSession::EnableSegmentBar(bool flag) {
-  if (!writeMode_) flag = false;
-  for (int s = 0; s <= lastSegmentInUse(); ++s) {
-    segments_[s].clickable = flag;
-    NotifySegment(s);
-  }
-}
-
-void ReceiverSession::InitialSegments() {
-  for (int s = 0; s < kSegmentCount; ++s) {
-    if (writeMode_) {
-      segments_[s].tooltip = SegmentTooltip(ws_, s, true);
-      SetSegmentState(s, s < 5 ? (SegmentHasData(ws_, s, false) ? SegmentState::Selected
-                                                                : SegmentState::Unselected)
-                               : SegmentState::UnselectedLocked);
-    } else {
-      segments_[s].tooltip.clear();
-      SetSegmentState(s, s < 5 ? SegmentState::SelectedLocked : SegmentState::UnselectedLocked);
-    }
-  }
-}
-
-void ReceiverSession::ClickSegment(int s) {
-  if (!writeMode_ || running_ || s < 0 || s >= kSegmentCount || !segments_[s].clickable) return;
-  SetSegmentState(s, segments_[s].state == SegmentState::Selected ? SegmentState::Unselected
-                                                                  : SegmentState::Selected);
-}
-
-void ReceiverSession::SelectAll() {
-  if (!writeMode_) return;
-  for (int s = 0; s <= lastSegmentInUse(); ++s) SetSegmentState(s, SegmentState::Selected);
-}
-
-void ReceiverSession::SelectNone() {
-  if (!writeMode_) return;
-  for (int s = 0; s <= lastSegmentInUse(); ++s) SetSegmentState(s, SegmentState::Unselected);
-}
-
-void ReceiverSession::InitialSelection() {
-  if (!writeMode_) return;
-  for (int s = 0; s <= lastSegmentInUse(); ++s)
-    SetSegmentState(s, SegmentHasData(ws_, s, fullFirmware()) ? SegmentState::Selected
-                                                              : SegmentState::Unselected);
-}
-
-void ReceiverSession::SelectDataAreaOnly() {
-  if (!writeMode_ || !chkFull2Mb) return;
-  for (int s = 0; s <= kLastDataSegment; ++s) SetSegmentState(s, SegmentState::Selected);
-  for (int s = 5; s <= kLastFirmwareSegment; ++s) SetSegmentState(s, SegmentState::Unselected);
-}
-
-void ReceiverSession::SelectFirmwareOnly() {
-  if (!writeMode_ || !chkFull2Mb) return;
-  for (int s = 0; s <= kLastDataSegment; ++s) SetSegmentState(s, SegmentState::Unselected);
-  for (int s = 5; s <= kLastFirmwareSegment; ++s) SetSegmentState(s, SegmentState::Selected);
-}
-
-uint32_t ReceiverSession::CompareMemory() {
+uint32_t ReceiverEngine::CompareMemory(const Document& image, bool fullFirmware) {
   operationStatus_ = OperationStatus::AbortedOrFailed;
-  const int64_t size = fullFirmware() ? 0x200000 : 0x80000;
-  const int last = lastSegmentInUse();
+  const int64_t size = fullFirmware ? 0x200000 : 0x80000;
+  const int last = fullFirmware ? kLastFirmwareSegment : kLastDataSegment;
   progressTotal_ = size;
   uint32_t count = 0, flags = 0;
   for (int s = 0; s <= last; ++s) {
-    if (!IsSelected(segments_[s].state)) continue;
+    if (!IsSelected(segments_[s])) continue;
     bool equal = true;
     for (int64_t offset = 0; offset < SegmentSize(s); offset += kFlashReadBytes) {
       if (Aborting()) return kCompareAborted;
@@ -97,7 +35,7 @@ uint32_t ReceiverSession::CompareMemory() {
       if (data.empty()) {
         return kCompareAborted;
       }
-      if (data != ws_.data.Read(address, static_cast<int64_t>(data.size()))) {
+      if (data != image.data.Read(address, static_cast<int64_t>(data.size()))) {
         if (count < 31) ++count;
         flags |= s < 5 ? kCompareDataArea : kCompareFirmware;
         LogItem(T(msg::kBlock) + " " + std::to_string(s + 1) + " " + T(msg::kMismatched) + ".");
@@ -112,41 +50,34 @@ uint32_t ReceiverSession::CompareMemory() {
   return count | flags;
 }
 
-uint32_t ReceiverSession::CompareCommand(bool all) {
+uint32_t ReceiverEngine::CompareCommand(Document image, bool fullFirmware,
+                                        const SegmentStates& selection) {
   if (!RequireConnection()) return kCompareAborted;
-  if (all) SelectAll();
-  const int last = lastSegmentInUse();
-  for (int s = 0; s <= last; ++s) {
-    if (std::string(SegmentTag(segments_[s].state)) != "0") {
+  segments_ = selection;
+  const int last = fullFirmware ? kLastFirmwareSegment : kLastDataSegment;
+  // The segments to compare are locked while it runs.
+  for (int s = 0; s <= last; ++s)
+    if (std::string(SegmentTag(segments_[s])) != "0")
       SetSegmentState(s, SegmentState::SelectedLocked);
-    } else {
-      segments_[s].clickable = false;
-      NotifySegment(s);
-    }
-  }
   const auto start = std::chrono::steady_clock::now();
   BeginOperation(T(msg::kComparingData));
-  const uint32_t r = CompareMemory();
+  const uint32_t r = CompareMemory(image, fullFirmware);
   EndOperation();
   const double elapsed = Elapsed(start);
   if (r & kCompareAborted) {
     LogItem(T(msg::kAborted));
   } else {
     LogItem((r & kCompareDataArea) ? T(msg::kDataAreaNotEqual) : T(msg::kDataAreaEqual));
-    if (fullFirmware()) LogItem((r & kCompareFirmware) ? T(msg::kFirmwareNotEqual) : T(msg::kFirmwareEqual));
+    if (fullFirmware)
+      LogItem((r & kCompareFirmware) ? T(msg::kFirmwareNotEqual) : T(msg::kFirmwareEqual));
     const uint32_t n = r & kCompareCountMask;
     std::string done = T(msg::kDone);
     if (n != 0) done += " (" + std::to_string(n) + " " + T(msg::kMismatchedBlocks) + ")";
-    LogItem(done, {}, elapsed);
+    LogItem(done, elapsed);
   }
-  for (int s = 0; s <= last; ++s) {
-    if (std::string(SegmentTag(segments_[s].state)) == "2") {
-      SetSegmentState(s, SegmentState::Unselected);
-    } else {
-      segments_[s].clickable = true;
-      NotifySegment(s);
-    }
-  }
+  // What compared equal drops out of the selection.
+  for (int s = 0; s <= last; ++s)
+    if (std::string(SegmentTag(segments_[s])) == "2") SetSegmentState(s, SegmentState::Unselected);
   return r;
 }
 

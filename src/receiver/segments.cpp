@@ -1,5 +1,7 @@
 #include "receiver/segments.h"
 
+#include <algorithm>
+
 #include "core/text_format.h"
 #include "receiver/protocol.h"
 
@@ -10,12 +12,52 @@ bool NameHasData(const std::string& name) {
   return name == "SET" || name == "TSR" || name == "CODE" || name == "TCS" || name == "TPT";
 }
 
-std::string Name4(const Workspace& ws, int b) {
+std::string Name4(const Document& image, int b) {
   if (b < 0 || b >= kBlockCount) return {};
-  return ws.blocks[b].name.substr(0, 4);
+  return image.blocks[b].name.substr(0, 4);
+}
+
+// The flash blocks of data-area segment s.
+std::vector<int> FlashBlocksOf(int s) {
+  if (s <= 1) return {s};
+  return {2 * (s - 1), 2 * (s - 1) + 1};
+}
+
+// The data blocks in the flash blocks of segment s, each once.
+std::vector<int> DataBlocksInSegment(const Document& image, int s) {
+  std::vector<int> blocks;
+  for (int f : FlashBlocksOf(s))
+    for (int b : DataBlocksInFlashBlock(image, f))
+      if (blocks.empty() || blocks.back() < b) blocks.push_back(b);
+  return blocks;
 }
 
 }  // namespace
+
+std::vector<int> DataBlocksInFlashBlock(const Document& image, int f) {
+  const int64_t stride =
+      image.family == ReceiverFamily::Strong ? 65544 : std::max<int64_t>(image.blockSize, 1);
+  const int64_t from = int64_t{f} * kBlockBytes, to = from + kBlockBytes;
+  std::vector<int> blocks;
+  for (int b = 0; b < kBlockCount; ++b) {
+    const int64_t start = b * stride, end = start + stride;
+    if (start < to && end > from) blocks.push_back(b);
+  }
+  return blocks;
+}
+
+bool FlashBlockHasData(const Document& image, int f) {
+  for (int b : DataBlocksInFlashBlock(image, f))
+    if (NameHasData(image.blocks[b].name)) return true;
+  return false;
+}
+
+bool FlashBlockIsEmpty(const Document& image, int f) {
+  const std::vector<int> blocks = DataBlocksInFlashBlock(image, f);
+  for (int b : blocks)
+    if (image.blocks[b].name != "----") return false;
+  return !blocks.empty();
+}
 
 int64_t SegmentStart(int s) {
   return s <= 1 ? int64_t{s} * 0x10000 : int64_t{s - 1} * 0x20000;
@@ -45,28 +87,28 @@ bool StateClickable(SegmentState state) {
   return state == SegmentState::Selected || state == SegmentState::Unselected;
 }
 
-bool SegmentHasData(const Workspace& ws, int s, bool fullFirmware) {
+bool SegmentHasData(const Document& image, int s, bool fullFirmware) {
   if (s >= 5) return fullFirmware;
-  if (s <= 1) return NameHasData(ws.blocks[s].name);
-  const int first = 2 * (s - 1);
-  return NameHasData(ws.blocks[first].name) || NameHasData(ws.blocks[first + 1].name);
+  for (int f : FlashBlocksOf(s))
+    if (FlashBlockHasData(image, f)) return true;
+  return false;
 }
 
-std::string SegmentTooltip(const Workspace& ws, int s, bool withBlocks) {
-  std::string t =
-      ws.T(msg::kSegmentNr) + " : " + std::to_string(s + 1) + ", " + (s < 5 ? ws.T(msg::kDataArea) : ws.T(msg::kFirmware)) + ", ";
-  auto block = [&](int b) {
-    return ws.T(msg::kBlock) + " " + std::to_string(b) + " : " + Name4(ws, b) + ", ";
-  };
-  if (withBlocks && s <= 1) t += block(s);
-  if (withBlocks && s >= 2 && s <= 4) t += block(2 * (s - 1)) + block(2 * (s - 1) + 1);
-  t += ws.T(msg::kStart) + " : " + HexPad(kFlashBase + static_cast<uint32_t>(SegmentStart(s)), 1) + " " +
-       ws.T(msg::kLength) + " : " + (s <= 1 ? "64Kb" : "128Kb");
+std::string SegmentTooltip(const Document& image, const Services& services, int s,
+                           bool withBlocks) {
+  std::string t = services.T(msg::kSegmentNr) + " : " + std::to_string(s + 1) + ", " +
+                  (s < 5 ? services.T(msg::kDataArea) : services.T(msg::kFirmware)) + ", ";
+  if (withBlocks && s <= 4)
+    for (int b : DataBlocksInSegment(image, s))
+      t += services.T(msg::kBlock) + " " + std::to_string(b) + " : " + Name4(image, b) + ", ";
+  t += services.T(msg::kStart) + " : " +
+       HexPad(kFlashBase + static_cast<uint32_t>(SegmentStart(s)), 1) + " " +
+       services.T(msg::kLength) + " : " + (s <= 1 ? "64Kb" : "128Kb");
   return t;
 }
 
-std::string BlockLabel(const Workspace& ws, int b) {
-  return std::to_string(b) + " : " + Name4(ws, b);
+std::string BlockLabel(const Document& image, int b) {
+  return std::to_string(b) + " : " + Name4(image, b);
 }
 
 }  // namespace tolvarin::receiver

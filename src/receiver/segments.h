@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "core/workspace.h"
+#include "core/document.h"
+#include "core/services.h"
 
 namespace tolvarin::receiver {
 
@@ -33,11 +35,21 @@ inline bool IsSelected(SegmentState state) {
   return state == SegmentState::Selected || state == SegmentState::SelectedLocked;
 }
 
+// The data blocks of the image's block table whose place in the image overlaps the 64 KB
+// flash block f, in order. A block's place is its whole stride: 16 KB for Philips DSI, four
+// to a flash block; 65544 bytes with an 8-byte prefix for Strong, so that each reaches into
+// the next flash block.
+std::vector<int> DataBlocksInFlashBlock(const Document& image, int f);
+// Whether a block in flash block f holds data (a list, the settings or code).
+bool FlashBlockHasData(const Document& image, int f);
+// Whether flash block f holds blocks and every one of them is marked empty ("----").
+bool FlashBlockIsEmpty(const Document& image, int f);
+
 // Whether the loaded image holds data in segment s (a firmware segment when the full-firmware
 // option is on).
-bool SegmentHasData(const Workspace& ws, int s, bool fullFirmware);
-std::string SegmentTooltip(const Workspace& ws, int s, bool withBlocks);
+bool SegmentHasData(const Document& image, int s, bool fullFirmware);
+std::string SegmentTooltip(const Document& image, const Services& services, int s, bool withBlocks);
 // The label of data-area block b: "3 : TCS".
-std::string BlockLabel(const Workspace& ws, int b);
+std::string BlockLabel(const Document& image, int b);
 
 }  // namespace tolvarin::receiver

@@ -2,66 +2,67 @@
 // change, the connection test, Connect, Disconnect and the single-step commands.
 #include "core/text_format.h"
 #include "receiver/protocol.h"
-#include "receiver/receiver_session.h"
-#include "serial/serial_port.h"
+#include "receiver/receiver_engine.h"
 
 namespace tolvarin::receiver {
 
-int32_t ReceiverSession::Send(const std::string& line) {
-  return serial::CommWrite(GetPortNr(), line + "\r");
+int32_t ReceiverEngine::Send(const std::string& line) {
+  return port_.Write(line + "\r");
 }
 
-std::string ReceiverSession::ReadResponse(int32_t maximum, bool quiet) {
+std::string ReceiverEngine::ReadResponse(int32_t maximum, bool quiet) {
   std::string data;
-  const int32_t n = serial::CommRead(GetPortNr(), data, maximum);
+  const int32_t n = port_.Read(data, maximum);
   if (n >= 1) return data;
   if (!quiet) LogItem(n < 0 ? T(msg::kErrorReadingResponse) : T(msg::kNoResponseData));
   return {};
 }
 
-bool ReceiverSession::ReadWriteFlash(const std::string& command, const std::string& expected) {
+bool ReceiverEngine::ReadWriteFlash(const std::string& command, const std::string& expected) {
   if (Send(command) != static_cast<int32_t>(command.size()) + 1) {
     LogItem(T(msg::kErrorWritingCommand));
     return false;
   }
-  if (serial::WaitforData(GetPortNr()) == -1) LogItem(T(msg::kTimeOut));
+  if (port_.WaitforData() == -1) LogItem(T(msg::kTimeOut));
   const std::string reply = ReadResponse(static_cast<int32_t>(expected.size()) + 1, false);
   return reply == expected + "\r";
 }
 
-bool ReceiverSession::OpenPort(const std::string& speed) {
-  const std::string name = GetPortName();
-  serial::SetEventPump(&ws_.ui);
-  if (serial::CommOpen(GetPortNr(), name, LineSettings(speed)) != 0) {
+bool ReceiverEngine::OpenPort(const std::string& speed) {
+  const std::string& name = link_.portName;
+  port_.setComDevice(link_.comDevice);
+  const bool wasOpen = port_.isOpen();
+  if (port_.Open(name, LineSettings(speed)) != 0) {
     std::string text;
-    serial::CommErrorText(text);
+    port_.ErrorText(text);
+    // A device that opened but refused its line settings is let go, so that the next try
+    // opens it afresh instead of finding the port in use.
+    if (!wasOpen) port_.Close();
     LogItem(name + ": " + text);
-    portFrameEnabled = true;
+    SetLights(true);  // the port choices are open to change again
     return false;
   }
   portOpen_ = true;
   currentSpeed_ = speed;
   SetLights(true);
   LogItem(name + ": " + T(msg::kPortOpen));
-  portFrameEnabled = false;
   return true;
 }
 
-void ReceiverSession::ClosePort() {
-  serial::CommClose(GetPortNr());
+void ReceiverEngine::ClosePort() {
+  port_.Close();
   connected_ = false;
   portOpen_ = false;
   SetLights(true);
-  portFrameEnabled = speedFrameEnabled = true;
 }
 
-std::string ReceiverSession::EnterServiceMode(bool enableOperations) {
+std::string ReceiverEngine::EnterServiceMode(bool enableOperations) {
   if (Send(kAccessCode) != 8) {
     LogItem(T(msg::kServiceModeNotEntered));
     return {};
   }
   LogItem(T(msg::kEnteringServiceMode));
-  serial::WaitforData(GetPortNr());
+  port_.WaitforData();
   const std::string reply = ReadResponse(kIdentificationReply, false);
   if (reply.empty()) {
     ClosePort();
@@ -74,18 +75,19 @@ std::string ReceiverSession::EnterServiceMode(bool enableOperations) {
   connected_ = true;
   SetLights(enableOperations);
   if (!ModelAccepted(identificationLine_))
-    ws_.ui.message(T(msg::kReceiverNotRecognised) + kCrLf + T(msg::kOnlyPhilipsSupported), Icon::Exclamation);
+    ui().message(T(msg::kReceiverNotRecognised) + kCrLf + T(msg::kOnlyPhilipsSupported),
+                 Icon::Exclamation);
   return identificationLine_;
 }
 
-bool ReceiverSession::ExitServiceMode() {
+bool ReceiverEngine::ExitServiceMode() {
   if (Send(kExitCommand) != 4) {
-    serial::CommFlush(GetPortNr());
+    port_.Flush();
     LogItem(T(msg::kErrorExitingServiceMode));
     return false;
   }
   LogItem(T(msg::kExitServiceMode));
-  if (serial::WaitforData(GetPortNr()) != -1) {
+  if (port_.WaitforData() != -1) {
     const std::string reply = ReadResponse(4, false);
     if (!reply.empty()) LogItem(reply);
   }
@@ -95,8 +97,8 @@ bool ReceiverSession::ExitServiceMode() {
   return true;
 }
 
-void ReceiverSession::ChangeSpeed(bool logReply) {
-  const std::string speed = GetSelectedSpeed();
+void ReceiverEngine::ChangeSpeed(bool logReply) {
+  const std::string speed = link_.speed;
   if (speed == "9600") return;
   currentSpeed_ = speed;
   const std::string command = SpeedCommand(speed);
@@ -105,29 +107,29 @@ void ReceiverSession::ChangeSpeed(bool logReply) {
     return;
   }
   LogItem(T(msg::kChangeSpeedTo) + " " + speed);
-  serial::WaitforData(GetPortNr());
+  port_.WaitforData();
   const std::string reply = ReadResponse(1, true);
   if (!reply.empty() && logReply) LogItem(reply);
-  serial::CommSet(GetPortNr(), LineSettings(speed));
+  port_.Set(LineSettings(speed));
   SetLights(true);
 }
 
-bool ReceiverSession::TestConnection() {
+bool ReceiverEngine::TestConnection() {
   if (ReadWriteFlash(kTestCommand, kTestReply)) {
-    LogItem(T(msg::kConnectionTestedOk) + " " + GetSelectedSpeed());
+    LogItem(T(msg::kConnectionTestedOk) + " " + link_.speed);
     return true;
   }
   LogItem(T(msg::kErrorTestingConnection));
   return false;
 }
 
-bool ReceiverSession::Connect() {
+bool ReceiverEngine::Connect() {
   if (connected_) {
-    ws_.ui.message(T(msg::kAlreadyConnected), Icon::None);
+    ui().message(T(msg::kAlreadyConnected), Icon::None);
     return false;
   }
   if (portOpen_) {
-    ws_.ui.message(T(msg::kPortAlreadyOpen), Icon::None);
+    ui().message(T(msg::kPortAlreadyOpen), Icon::None);
     return false;
   }
   if (!OpenPort("9600")) return false;
@@ -141,38 +143,37 @@ bool ReceiverSession::Connect() {
   receiverId_ = GetReceiverId(line);
   receiverCaption_ = line + " (" + receiverId_ + ")";
   SetLights(true);
-  speedFrameEnabled = false;
   return connected_;
 }
 
-bool ReceiverSession::Disconnect() {
+bool ReceiverEngine::Disconnect() {
   if (!connected_) {
-    ws_.ui.message(T(msg::kNotConnected), Icon::None);
+    ui().message(T(msg::kNotConnected), Icon::None);
     return false;
   }
-  const std::string name = GetPortName();
+  const std::string name = link_.portName;
   if (!ExitServiceMode()) return false;
   ClosePort();
   LogItem(name + ": " + T(msg::kPortClosed));
   return true;
 }
 
-void ReceiverSession::OpenPortButton() {
+void ReceiverEngine::OpenPortButton() {
   if (portOpen_) {
-    ws_.ui.message(T(msg::kPortAlreadyOpen), Icon::None);
+    ui().message(T(msg::kPortAlreadyOpen), Icon::None);
     return;
   }
-  OpenPort(GetSelectedSpeed());
+  OpenPort(link_.speed);
 }
 
-void ReceiverSession::FlushCom() {
-  serial::CommFlush(GetPortNr());
+void ReceiverEngine::FlushCom() {
+  port_.Flush();
 }
 
-void ReceiverSession::ManualCommand(const std::string& text) {
+void ReceiverEngine::ManualCommand(const std::string& text) {
   LogItem("> " + text);
   if (Send(text) == static_cast<int32_t>(text.size()) + 1) {
-    serial::WaitforData(GetPortNr());
+    port_.WaitforData();
     const std::string reply = ReadResponse(64, false);
     if (!reply.empty()) LogItem("< " + reply);
   } else {

@@ -48,81 +48,12 @@ constexpr Millis kPumpInterval{5};
 constexpr int32_t kSubscriptFault = 9;
 constexpr const char* kSubscriptText = "Subscript out of range";
 
-struct LineCounters {
-  int frame = 0, overrun = 0, parity = 0, brk = 0, bufOverrun = 0;
-};
-
-struct CommPort {
-  int handle = -1;
-  bool open = false;
-  termios line{};  // as last read from and written to the device
-  bool haveLine = false;
-  bool pseudoTerminal = false;
-  LineCounters counters;  // error counts last seen, for the error flags
-};
-
-std::array<CommPort, kPortCount + 1> g_ports;  // index 0 unused
-CommErrorRecord g_error;
-UserInterface* g_pump = nullptr;
-std::string g_comDevice;
-Clock::time_point g_lastPump{};
-
-// Lets the user interface's pending events through, at most once per interval: a transfer
-// loop of tens of thousands of exchanges must not spend its time in the event loop.
-void Pump() {
-  if (!g_pump) return;
-  const auto now = Clock::now();
-  if (now - g_lastPump < kPumpInterval) return;
-  g_lastPump = now;
-  g_pump->letPendingEventsThrough();
-}
-
 std::string SystemText(int code) {
   std::string text = std::strerror(code);
   if (text.size() > 255) text.resize(255);
   const auto nul = text.find('\0');
   if (nul != std::string::npos) text.resize(nul);
   return Trim(text);
-}
-
-void Record(int32_t code, const std::string& source, const std::string& message) {
-  g_error.code = code;
-  g_error.source = source;
-  g_error.message = message;
-}
-
-void RecordSystem(int code, const std::string& source, const std::string& detail = {}) {
-  std::string message = SystemText(code);
-  if (!detail.empty()) message += ": " + detail;
-  Record(code, source, message);
-}
-
-CommPort* Entry(int16_t port, const char* operation) {
-  if (port < 1 || port > kPortCount) {
-    Record(kSubscriptFault, operation, kSubscriptText);
-    return nullptr;
-  }
-  return &g_ports[port];
-}
-
-// The line error flags in the classic bit layout (overrun 2, parity 4, frame 8, break 16),
-// from the driver's error counters where it keeps them; reading them clears them.
-uint32_t TakeErrorFlags(CommPort& p) {
-  serial_icounter_struct ic{};
-  if (p.handle < 0 || ::ioctl(p.handle, TIOCGICOUNT, &ic) != 0) return 0;
-  uint32_t flags = 0;
-  if (ic.buf_overrun != p.counters.bufOverrun) flags |= 0x1;
-  if (ic.overrun != p.counters.overrun) flags |= 0x2;
-  if (ic.parity != p.counters.parity) flags |= 0x4;
-  if (ic.frame != p.counters.frame) flags |= 0x8;
-  if (ic.brk != p.counters.brk) flags |= 0x10;
-  p.counters = {ic.frame, ic.overrun, ic.parity, ic.brk, ic.buf_overrun};
-  return flags;
-}
-
-void RecordTransfer(CommPort& p, int code, const std::string& source) {
-  RecordSystem(code, source);
-  g_error.message += "  COMM Error Flags = " + HexPad(TakeErrorFlags(p), 1);
 }
 
 // Bytes waiting in the input queue, or -1 with errno set.
@@ -375,16 +306,121 @@ void RequestLowLatency(int fd) {
   (void)::ioctl(fd, TIOCSSERIAL, &ss);
 }
 
-// Steps 7 to 9 of an open, shared with CommSet.
-int32_t ApplySettings(CommPort& p, const std::string& settings, const std::string& op) {
+int DataBits(tcflag_t cflag) {
+  switch (cflag & CSIZE) {
+    case CS5:
+      return 5;
+    case CS6:
+      return 6;
+    case CS7:
+      return 7;
+    default:
+      return 8;
+  }
+}
+
+char ParityLetter(tcflag_t cflag) {
+  if (!(cflag & PARENB)) return 'N';
+  if (cflag & CMSPAR) return (cflag & PARODD) ? 'M' : 'S';
+  return (cflag & PARODD) ? 'O' : 'E';
+}
+
+// The first line setting asked for that the device did not keep, as the error detail; empty
+// when every one stuck.
+std::string FieldNotKept(const termios& asked, const termios& back) {
+  // An input speed of 0 reads back as "the same as the output speed".
+  const speed_t backIn = cfgetispeed(&back) == B0 ? cfgetospeed(&back) : cfgetispeed(&back);
+  if (cfgetospeed(&back) != cfgetospeed(&asked) || backIn != cfgetispeed(&asked))
+    return "speed " + std::to_string(SpeedBaud(cfgetospeed(&asked))) + " not accepted";
+  if ((back.c_cflag & CSIZE) != (asked.c_cflag & CSIZE))
+    return "data bits " + std::to_string(DataBits(asked.c_cflag)) + " not accepted";
+  constexpr tcflag_t kParity = PARENB | PARODD | CMSPAR;
+  if ((back.c_cflag & kParity) != (asked.c_cflag & kParity))
+    return std::string("parity ") + ParityLetter(asked.c_cflag) + " not accepted";
+  if ((back.c_cflag & CSTOPB) != (asked.c_cflag & CSTOPB))
+    return std::string("stop bits ") + ((asked.c_cflag & CSTOPB) ? "2" : "1") + " not accepted";
+  return {};
+}
+
+}  // namespace
+
+std::string DevicePathFor(const std::string& deviceName, const std::string& comDevice) {
+  if (deviceName.size() > 3 && deviceName.compare(0, 3, "COM") == 0) {
+    long n = 0;
+    if (ParseLong(deviceName.substr(3), n) && n >= 1) {
+      if (!comDevice.empty()) return comDevice + std::to_string(n);
+      return "/dev/ttyS" + std::to_string(n - 1);
+    }
+  }
+  return deviceName;
+}
+
+CommPort::CommPort(EventPump pump, std::string comDevice)
+    : pump_(std::move(pump)), comDevice_(std::move(comDevice)) {}
+
+CommPort::~CommPort() {
+  Close();
+}
+
+// Lets the user interface's pending events through, at most once per interval: a transfer
+// loop of tens of thousands of exchanges must not spend its time in the event loop.
+void CommPort::Pump() {
+  if (!pump_) return;
+  const auto now = Clock::now();
+  if (now - lastPump_ < kPumpInterval) return;
+  lastPump_ = now;
+  pump_();
+}
+
+// A poll slice: what is left of the wait, cut to the pump interval while events are let
+// through.
+Millis CommPort::Slice(Millis left) const {
+  return pump_ ? std::min(left, kPumpInterval) : left;
+}
+
+void CommPort::Record(int32_t code, const std::string& source, const std::string& message) {
+  error_.code = code;
+  error_.source = source;
+  error_.message = message;
+  ++errorCount_;
+}
+
+void CommPort::RecordSystem(int code, const std::string& source, const std::string& detail) {
+  std::string message = SystemText(code);
+  if (!detail.empty()) message += ": " + detail;
+  Record(code, source, message);
+}
+
+// The line error flags in the classic bit layout (overrun 2, parity 4, frame 8, break 16),
+// from the driver's error counters where it keeps them; reading them clears them.
+uint32_t CommPort::TakeErrorFlags() {
+  serial_icounter_struct ic{};
+  if (handle_ < 0 || ::ioctl(handle_, TIOCGICOUNT, &ic) != 0) return 0;
+  uint32_t flags = 0;
+  if (ic.buf_overrun != counters_.bufOverrun) flags |= 0x1;
+  if (ic.overrun != counters_.overrun) flags |= 0x2;
+  if (ic.parity != counters_.parity) flags |= 0x4;
+  if (ic.frame != counters_.frame) flags |= 0x8;
+  if (ic.brk != counters_.brk) flags |= 0x10;
+  counters_ = {ic.frame, ic.overrun, ic.parity, ic.brk, ic.buf_overrun};
+  return flags;
+}
+
+void CommPort::RecordTransfer(int code, const std::string& source) {
+  const uint32_t flags = TakeErrorFlags();
+  RecordSystem(code, source);
+  error_.message += "  COMM Error Flags = " + HexPad(flags, 1);
+}
+
+// Steps 7 to 9 of an open, shared with Set.
+int32_t CommPort::ApplySettings(const std::string& settings, const std::string& op) {
   termios t{};
-  if (::tcgetattr(p.handle, &t) != 0) {
+  if (::tcgetattr(handle_, &t) != 0) {
     const int e = errno;
     RecordSystem(e, op + " (GetCommState)");
     return e;
   }
-  p.line = t;
-  p.haveLine = true;
+  const termios before = t;
 
   ModemRequest modem;
   std::string bad;
@@ -394,22 +430,22 @@ int32_t ApplySettings(CommPort& p, const std::string& settings, const std::strin
   }
   MakeRaw(t);
 
-  const speed_t oldSpeed = cfgetospeed(&p.line);
-  const speed_t newSpeed = cfgetospeed(&t);
-  const bool speedChange = oldSpeed != newSpeed;
+  const bool pseudoTerminal = pseudoTerminal_ && !seam_.treatAsRealDevice;
+  const bool speedChange = cfgetospeed(&before) != cfgetospeed(&t);
   // Let what is already queued leave at the old speed before the line changes.
   const int action = speedChange ? TCSADRAIN : TCSANOW;
-  if (::tcsetattr(p.handle, action, &t) != 0) {
+  if (::tcsetattr(handle_, action, &t) != 0) {
     int e = errno;
-    // A device that cannot do the character size or parity (a pseudo-terminal, some USB
-    // adapters) refuses the whole request when nothing else changes; keep its own size and
-    // parity and apply the rest.
+    // A pseudo-terminal cannot do 7 bits with parity and refuses the whole request when
+    // nothing else changes; it carries no real line, so its own size and parity are kept and
+    // the rest applied. A real line that refuses is a failure: the receiver would not
+    // understand a word sent in the wrong frame.
     termios current{};
-    if (e == EINVAL && ::tcgetattr(p.handle, &current) == 0) {
+    if (e == EINVAL && pseudoTerminal && ::tcgetattr(handle_, &current) == 0) {
       constexpr tcflag_t kFrame = CSIZE | PARENB | PARODD | CMSPAR;
       t.c_cflag = (t.c_cflag & ~kFrame) | (current.c_cflag & kFrame);
       if (!(t.c_cflag & PARENB)) t.c_iflag &= ~static_cast<tcflag_t>(INPCK);
-      e = SameLine(t, current) || ::tcsetattr(p.handle, action, &t) == 0 ? 0 : errno;
+      e = SameLine(t, current) || ::tcsetattr(handle_, action, &t) == 0 ? 0 : errno;
     }
     if (e != 0) {
       RecordSystem(e, op + " (SetCommState)");
@@ -417,43 +453,39 @@ int32_t ApplySettings(CommPort& p, const std::string& settings, const std::strin
     }
   }
   // Bytes that arrived around the change were sampled at the wrong speed.
-  if (speedChange) ::tcflush(p.handle, TCIFLUSH);
+  if (speedChange) ::tcflush(handle_, TCIFLUSH);
 
   if (modem.dtr || modem.rts) {
     int set = 0, clear = 0;
     if (modem.dtr) (*modem.dtr ? set : clear) |= TIOCM_DTR;
     if (modem.rts) (*modem.rts ? set : clear) |= TIOCM_RTS;
-    if (set) (void)::ioctl(p.handle, TIOCMBIS, &set);  // not every device has modem lines
-    if (clear) (void)::ioctl(p.handle, TIOCMBIC, &clear);
+    if (set) (void)::ioctl(handle_, TIOCMBIS, &set);  // not every device has modem lines
+    if (clear) (void)::ioctl(handle_, TIOCMBIC, &clear);
   }
 
-  // Keep what the device accepted. A pseudo-terminal turns 7 bits with parity into 8 bits
-  // without and has no line speed of its own, so only a real line whose speed did not stick
-  // counts as a failure.
+  // A driver may take a request and quietly keep fields it cannot do; on a real line every
+  // field asked for must have stuck. A pseudo-terminal
+  // turns 7 bits with parity into 8 bits without and has no line of its own to check.
   termios back{};
-  if (::tcgetattr(p.handle, &back) == 0) {
-    p.line = back;
-    if (!p.pseudoTerminal && cfgetospeed(&back) != newSpeed) {
-      RecordSystem(EINVAL, op + " (SetCommState)",
-                   "speed " + std::to_string(SpeedBaud(newSpeed)) + " not accepted");
-      return EINVAL;
+  if (::tcgetattr(handle_, &back) == 0) {
+    if (seam_.alterReadback) seam_.alterReadback(back);
+    if (!pseudoTerminal) {
+      const std::string notKept = FieldNotKept(t, back);
+      if (!notKept.empty()) {
+        RecordSystem(EINVAL, op + " (SetCommState)", notKept);
+        return EINVAL;
+      }
     }
-  } else {
-    p.line = t;
   }
   return 0;
 }
 
-}  // namespace
-
-int32_t CommOpen(int16_t port, const std::string& deviceName, const std::string& settings) {
-  CommPort* p = Entry(port, "CommOpen");
-  if (!p) return kSubscriptFault;
-  if (p->open) {
+int32_t CommPort::Open(const std::string& deviceName, const std::string& settings) {
+  if (open_) {
     Record(-1, "CommOpen", "Port in use.");
     return -1;
   }
-  const std::string path = DevicePathFor(deviceName);
+  const std::string path = serial::DevicePathFor(deviceName, comDevice_);
   // Non-blocking so that a modem line without carrier cannot hold the open; the waits below
   // are done with poll().
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -480,12 +512,11 @@ int32_t CommOpen(int16_t port, const std::string& deviceName, const std::string&
     RecordSystem(e, "CommOpen (CreateFile)");
     return e;
   }
-  p->handle = fd;
-  p->open = true;
-  p->haveLine = false;
-  p->pseudoTerminal = pseudoTerminal;
+  handle_ = fd;
+  open_ = true;
+  pseudoTerminal_ = pseudoTerminal;
   RequestLowLatency(fd);
-  TakeErrorFlags(*p);
+  TakeErrorFlags();
 
   // Queue sizes: the driver's own queues are at least 1024 bytes; the layer never takes more
   // than its 1024-byte buffer from them. Kept as a step for its place in the sequence.
@@ -496,27 +527,23 @@ int32_t CommOpen(int16_t port, const std::string& deviceName, const std::string&
     return e;
   }
   // Time-outs: 1000 ms read and write totals, no interval time-out; enforced by the layer.
-  return ApplySettings(*p, settings, "CommOpen");
+  return ApplySettings(settings, "CommOpen");
 }
 
-int32_t CommSet(int16_t port, const std::string& settings) {
-  CommPort* p = Entry(port, "CommSet");
-  if (!p) return kSubscriptFault;
-  return ApplySettings(*p, settings, "CommSet");
+int32_t CommPort::Set(const std::string& settings) {
+  return ApplySettings(settings, "CommSet");
 }
 
-int32_t CommClose(int16_t port) {
-  CommPort* p = Entry(port, "CommClose");
-  if (!p) return kSubscriptFault;
-  if (!p->open) return 0;
-  const int fd = p->handle;
+int32_t CommPort::Close() {
+  if (!open_) return 0;
+  const int fd = handle_;
   // Release the exclusive claim explicitly so the next open (ours or another program's)
   // is not refused if the device outlives this descriptor.
-  if (!p->pseudoTerminal) (void)::ioctl(fd, TIOCNXCL);
-  // The descriptor is gone after close() even when it reports an error, so the entry is
+  if (!pseudoTerminal_) (void)::ioctl(fd, TIOCNXCL);
+  // The descriptor is gone after close() even when it reports an error, so the port is
   // closed either way; keeping a stale number could later close an unrelated descriptor.
-  p->handle = -1;
-  p->open = false;
+  handle_ = -1;
+  open_ = false;
   if (::close(fd) != 0) {
     const int e = errno;
     RecordSystem(e, "CommClose (CloseHandle)");
@@ -525,10 +552,8 @@ int32_t CommClose(int16_t port) {
   return 0;
 }
 
-int32_t CommFlush(int16_t port) {
-  CommPort* p = Entry(port, "CommFlush");
-  if (!p) return kSubscriptFault;
-  if (::tcflush(p->handle, TCIOFLUSH) != 0) {
+int32_t CommPort::Flush() {
+  if (::tcflush(handle_, TCIOFLUSH) != 0) {
     const int e = errno;
     RecordSystem(e, "CommFlush (PurgeComm)");
     return e;
@@ -536,10 +561,8 @@ int32_t CommFlush(int16_t port) {
   return 0;
 }
 
-int32_t WaitforData(int16_t port) {
-  CommPort* p = Entry(port, "WaitforData");
-  if (!p) return -1;
-  if (p->handle < 0) {
+int32_t CommPort::WaitforData() {
+  if (handle_ < 0) {
     RecordSystem(EBADF, "WaitforData (ClearCommError)");
     return -1;
   }
@@ -547,16 +570,16 @@ int32_t WaitforData(int16_t port) {
   for (;;) {
     // Sleep until input arrives (at once when some is already waiting), then count it.
     const auto now = Clock::now();
-    auto slice = now >= deadline ? Millis(0)
-                                 : std::chrono::duration_cast<Millis>(deadline - now) + Millis(1);
-    if (g_pump) slice = std::min(slice, kPumpInterval);
-    pollfd pfd{p->handle, POLLIN, 0};
+    const auto slice =
+        Slice(now >= deadline ? Millis(0)
+                              : std::chrono::duration_cast<Millis>(deadline - now) + Millis(1));
+    pollfd pfd{handle_, POLLIN, 0};
     const int r = ::poll(&pfd, 1, static_cast<int>(slice.count()));
     if (r < 0 && errno != EINTR) {
       RecordSystem(errno, "WaitforData (ClearCommError)");
       return -1;
     }
-    const int waiting = Waiting(p->handle);
+    const int waiting = Waiting(handle_);
     if (waiting < 0) {
       RecordSystem(errno, "WaitforData (ClearCommError)");
       return -1;
@@ -572,12 +595,10 @@ int32_t WaitforData(int16_t port) {
   }
 }
 
-int32_t CommRead(int16_t port, std::string& data, int32_t length) {
+int32_t CommPort::Read(std::string& data, int32_t length) {
   data.clear();
-  CommPort* p = Entry(port, "CommRead");
-  if (!p) return 0;
   Pump();
-  const int waiting = Waiting(p->handle);
+  const int waiting = Waiting(handle_);
   if (waiting < 0) {
     RecordSystem(errno, "CommRead (ClearCommError)");
     return -1;
@@ -591,7 +612,7 @@ int32_t CommRead(int16_t port, std::string& data, int32_t length) {
   int32_t got = 0;
   const auto deadline = Clock::now() + kReadTotal;
   while (got < want) {
-    ssize_t n = ::read(p->handle, buffer + got, static_cast<size_t>(want - got));
+    ssize_t n = ::read(handle_, buffer + got, static_cast<size_t>(want - got));
     if (n > 0) {
       got += static_cast<int32_t>(n);
       continue;
@@ -600,28 +621,27 @@ int32_t CommRead(int16_t port, std::string& data, int32_t length) {
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
       // The other end has gone or the device failed. A reply cut off here is no reply: the
       // part that arrived is not passed on as if it were one.
-      RecordTransfer(*p, errno, "CommRead (ReadFile)");
+      RecordTransfer(errno, "CommRead (ReadFile)");
       return -1;
     }
     // In raw mode a read with nothing waiting returns 0 at once; poll() does the waiting.
     const auto now = Clock::now();
     if (now >= deadline) break;
-    auto slice = std::chrono::duration_cast<Millis>(deadline - now) + Millis(1);
-    if (g_pump) slice = std::min(slice, kPumpInterval);
-    pollfd pfd{p->handle, POLLIN, 0};
+    const auto slice = Slice(std::chrono::duration_cast<Millis>(deadline - now) + Millis(1));
+    pollfd pfd{handle_, POLLIN, 0};
     const int r = ::poll(&pfd, 1, static_cast<int>(slice.count()));
     if (r < 0 && errno != EINTR) {
-      RecordTransfer(*p, errno, "CommRead (ReadFile)");
+      RecordTransfer(errno, "CommRead (ReadFile)");
       return -1;
     }
     if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
       // A hang-up: take what is still queued, then fail instead of polling a dead line.
-      n = ::read(p->handle, buffer + got, static_cast<size_t>(want - got));
+      n = ::read(handle_, buffer + got, static_cast<size_t>(want - got));
       if (n > 0) {
         got += static_cast<int32_t>(n);
         continue;
       }
-      RecordTransfer(*p, (pfd.revents & POLLNVAL) ? EBADF : EIO, "CommRead (ReadFile)");
+      RecordTransfer((pfd.revents & POLLNVAL) ? EBADF : EIO, "CommRead (ReadFile)");
       return -1;
     }
     Pump();
@@ -630,20 +650,18 @@ int32_t CommRead(int16_t port, std::string& data, int32_t length) {
   return got;
 }
 
-int32_t CommWrite(int16_t port, const std::string& data) {
-  CommPort* p = Entry(port, "CommWrite");
-  if (!p) return 0;
+int32_t CommPort::Write(const std::string& data) {
   size_t done = 0;
   const auto deadline = Clock::now() + kWriteTotal;
   while (done < data.size()) {
-    const ssize_t n = ::write(p->handle, data.data() + done, data.size() - done);
+    const ssize_t n = ::write(handle_, data.data() + done, data.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      RecordTransfer(*p, errno, "CommWrite (WriteFile)");
+      RecordTransfer(errno, "CommWrite (WriteFile)");
       Pump();
       return -1;
     }
@@ -651,12 +669,11 @@ int32_t CommWrite(int16_t port, const std::string& data) {
     // by then is not sent, and the count says so.
     const auto now = Clock::now();
     if (now >= deadline) break;
-    auto slice = std::chrono::duration_cast<Millis>(deadline - now) + Millis(1);
-    if (g_pump) slice = std::min(slice, kPumpInterval);
-    pollfd pfd{p->handle, POLLOUT, 0};
+    const auto slice = Slice(std::chrono::duration_cast<Millis>(deadline - now) + Millis(1));
+    pollfd pfd{handle_, POLLOUT, 0};
     const int r = ::poll(&pfd, 1, static_cast<int>(slice.count()));
     if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pfd.revents & POLLOUT)) {
-      RecordTransfer(*p, (pfd.revents & POLLNVAL) ? EBADF : EIO, "CommWrite (WriteFile)");
+      RecordTransfer((pfd.revents & POLLNVAL) ? EBADF : EIO, "CommWrite (WriteFile)");
       Pump();
       return -1;
     }
@@ -666,33 +683,113 @@ int32_t CommWrite(int16_t port, const std::string& data) {
   return static_cast<int32_t>(done);
 }
 
+int32_t CommPort::ErrorText(std::string& text) const {
+  text = "Error (" + std::to_string(error_.code) + "): " + error_.source + " - " + error_.message;
+  return error_.code;
+}
+
+// ---- The port table -------------------------------------------------------------------------
+
+namespace {
+
+struct PortTable {
+  std::array<CommPort, kPortCount + 1> ports;  // index 0 unused
+  CommErrorRecord error;
+  std::string comDevice;
+};
+
+PortTable& Table() {
+  static PortTable table;
+  return table;
+}
+
+// The entry for port, or null after recording the index fault.
+CommPort* Entry(int16_t port, const char* operation) {
+  if (port < 1 || port > kPortCount) {
+    Table().error = {kSubscriptFault, operation, kSubscriptText};
+    return nullptr;
+  }
+  return &Table().ports[static_cast<size_t>(port)];
+}
+
+// Runs op on the entry; an error it recorded becomes the table's last error.
+template <typename Op>
+auto OnEntry(CommPort& p, Op op) {
+  const uint64_t before = p.errorCount();
+  const auto result = op(p);
+  if (p.errorCount() != before) Table().error = p.error();
+  return result;
+}
+
+}  // namespace
+
+int32_t CommOpen(int16_t port, const std::string& deviceName, const std::string& settings) {
+  CommPort* p = Entry(port, "CommOpen");
+  if (!p) return kSubscriptFault;
+  return OnEntry(*p, [&](CommPort& c) { return c.Open(deviceName, settings); });
+}
+
+int32_t CommSet(int16_t port, const std::string& settings) {
+  CommPort* p = Entry(port, "CommSet");
+  if (!p) return kSubscriptFault;
+  return OnEntry(*p, [&](CommPort& c) { return c.Set(settings); });
+}
+
+int32_t CommClose(int16_t port) {
+  CommPort* p = Entry(port, "CommClose");
+  if (!p) return kSubscriptFault;
+  return OnEntry(*p, [](CommPort& c) { return c.Close(); });
+}
+
+int32_t CommFlush(int16_t port) {
+  CommPort* p = Entry(port, "CommFlush");
+  if (!p) return kSubscriptFault;
+  return OnEntry(*p, [](CommPort& c) { return c.Flush(); });
+}
+
+int32_t WaitforData(int16_t port) {
+  CommPort* p = Entry(port, "WaitforData");
+  if (!p) return -1;
+  return OnEntry(*p, [](CommPort& c) { return c.WaitforData(); });
+}
+
+int32_t CommRead(int16_t port, std::string& data, int32_t length) {
+  data.clear();
+  CommPort* p = Entry(port, "CommRead");
+  if (!p) return 0;
+  return OnEntry(*p, [&](CommPort& c) { return c.Read(data, length); });
+}
+
+int32_t CommWrite(int16_t port, const std::string& data) {
+  CommPort* p = Entry(port, "CommWrite");
+  if (!p) return 0;
+  return OnEntry(*p, [&](CommPort& c) { return c.Write(data); });
+}
+
 int32_t CommErrorText(std::string& text) {
-  text =
-      "Error (" + std::to_string(g_error.code) + "): " + g_error.source + " - " + g_error.message;
-  return g_error.code;
+  const CommErrorRecord& e = Table().error;
+  text = "Error (" + std::to_string(e.code) + "): " + e.source + " - " + e.message;
+  return e.code;
 }
 
 const CommErrorRecord& CommError() {
-  return g_error;
+  return Table().error;
 }
 
 void SetEventPump(UserInterface* ui) {
-  g_pump = ui;
+  for (int i = 1; i <= kPortCount; ++i)
+    Table().ports[static_cast<size_t>(i)].setEventPump(
+        ui ? EventPump([ui] { ui->letPendingEventsThrough(); }) : EventPump());
 }
 
 void SetComDevice(const std::string& comDevice) {
-  g_comDevice = comDevice;
+  Table().comDevice = comDevice;
+  for (int i = 1; i <= kPortCount; ++i)
+    Table().ports[static_cast<size_t>(i)].setComDevice(comDevice);
 }
 
 std::string DevicePathFor(const std::string& deviceName) {
-  if (deviceName.size() > 3 && deviceName.compare(0, 3, "COM") == 0) {
-    long n = 0;
-    if (ParseLong(deviceName.substr(3), n) && n >= 1) {
-      if (!g_comDevice.empty()) return g_comDevice + std::to_string(n);
-      return "/dev/ttyS" + std::to_string(n - 1);
-    }
-  }
-  return deviceName;
+  return DevicePathFor(deviceName, Table().comDevice);
 }
 
 }  // namespace tolvarin::serial

@@ -1,9 +1,19 @@
-// The serial port layer: a table of four port entries and one process-wide last-error record.
+// The serial port layer. One CommPort object owns one open device, its line settings and its
+// own last-error record; the event pump and the "COM" device prefix are handed to it rather
+// than kept process-wide, so a session on a worker thread has a port nobody else touches.
 // Operations return status codes or counts and never throw; details go to the error record.
+//
+// The free functions keep the classic interface: a table of four port entries (each a
+// CommPort) and one process-wide last-error record that takes the record of the entry that
+// failed last.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+struct termios;
 
 namespace tolvarin {
 class UserInterface;
@@ -17,26 +27,90 @@ struct CommErrorRecord {
   std::string message;  // the system's text, "Port in use.", ...
 };
 
-// Port index 1 to 4. deviceName is "COM" + n (mapped to a device, see DevicePathFor) or a
-// device path; settings is the text "baud=9600 parity=E data=7 stop=1".
+// "COM" + n is comDevice + n when comDevice is set (e.g. "/dev/ttyUSB"), else
+// "/dev/ttyS" + (n - 1); any other name is used as a device path.
+std::string DevicePathFor(const std::string& deviceName, const std::string& comDevice);
+
+// Lets pending user-interface events through while the port waits; may be empty.
+using EventPump = std::function<void()>;
+
+// How a test makes a pseudo-terminal look like a real line. Nothing else sets it.
+struct LineSeamForTests {
+  bool treatAsRealDevice = false;
+  // Changes what the device reads back after the line settings were applied.
+  std::function<void(termios&)> alterReadback;
+};
+
+class CommPort {
+ public:
+  explicit CommPort(EventPump pump = {}, std::string comDevice = {});
+  ~CommPort();  // closes the device
+  CommPort(const CommPort&) = delete;
+  CommPort& operator=(const CommPort&) = delete;
+
+  void setEventPump(EventPump pump) { pump_ = std::move(pump); }
+  void setComDevice(std::string comDevice) { comDevice_ = std::move(comDevice); }
+  const std::string& comDevice() const { return comDevice_; }
+  void setLineSeamForTests(LineSeamForTests seam) { seam_ = std::move(seam); }
+
+  // deviceName is "COM" + n or a device path; settings is the text
+  // "baud=9600 parity=E data=7 stop=1" (or the short form "9600,e,7,1").
+  int32_t Open(const std::string& deviceName, const std::string& settings);
+  int32_t Set(const std::string& settings);
+  int32_t Close();
+  int32_t Flush();
+  // Bytes waiting (> 0), or -1 after 2 s of silence or on failure.
+  int32_t WaitforData();
+  // Bytes read into data; 0 when nothing is waiting; -1 on failure.
+  int32_t Read(std::string& data, int32_t length);
+  // Bytes written; -1 on failure.
+  int32_t Write(const std::string& data);
+  // The last error code; text = "Error (" + code + "): " + source + " - " + message.
+  int32_t ErrorText(std::string& text) const;
+  const CommErrorRecord& error() const { return error_; }
+  // Grows by one with every error recorded.
+  uint64_t errorCount() const { return errorCount_; }
+  bool isOpen() const { return open_; }
+
+ private:
+  struct LineCounters {
+    int frame = 0, overrun = 0, parity = 0, brk = 0, bufOverrun = 0;
+  };
+  void Pump();
+  void Record(int32_t code, const std::string& source, const std::string& message);
+  void RecordSystem(int code, const std::string& source, const std::string& detail = {});
+  void RecordTransfer(int code, const std::string& source);
+  uint32_t TakeErrorFlags();
+  int32_t ApplySettings(const std::string& settings, const std::string& op);
+  std::chrono::milliseconds Slice(std::chrono::milliseconds left) const;
+
+  EventPump pump_;
+  std::string comDevice_;
+  LineSeamForTests seam_;
+  int handle_ = -1;
+  bool open_ = false;
+  bool pseudoTerminal_ = false;
+  LineCounters counters_;  // error counts last seen, for the error flags
+  CommErrorRecord error_;
+  uint64_t errorCount_ = 0;
+  std::chrono::steady_clock::time_point lastPump_{};
+};
+
+// ---- The port table -------------------------------------------------------------------------
+// Port index 1 to 4.
 int32_t CommOpen(int16_t port, const std::string& deviceName, const std::string& settings);
 int32_t CommSet(int16_t port, const std::string& settings);
 int32_t CommClose(int16_t port);
 int32_t CommFlush(int16_t port);
-// Bytes waiting (> 0), or -1 after 2 s of silence or on failure.
 int32_t WaitforData(int16_t port);
-// Bytes read into data; 0 when nothing is waiting; -1 on failure.
 int32_t CommRead(int16_t port, std::string& data, int32_t length);
-// Bytes written; -1 on failure.
 int32_t CommWrite(int16_t port, const std::string& data);
-// The last error code; text = "Error (" + code + "): " + source + " - " + message.
 int32_t CommErrorText(std::string& text);
 const CommErrorRecord& CommError();
 
-// Where the layer lets pending user-interface events through (may be null).
+// Where the table's ports let pending user-interface events through (may be null).
 void SetEventPump(UserInterface* ui);
-// "COM" + n opens comDevice + n when comDevice is set (e.g. "/dev/ttyUSB"), else
-// "/dev/ttyS" + (n - 1); any other name is used as a device path.
+// The "COM" device prefix of the table's ports.
 void SetComDevice(const std::string& comDevice);
 std::string DevicePathFor(const std::string& deviceName);
 

@@ -95,8 +95,7 @@ void HexView::paintEvent(QPaintEvent*) {
     if (!(from == to) && line >= from.line && line <= to.line) {
       const int c0 = line == from.line ? from.col : 0;
       const int c1 = line == to.line ? to.col : kTextColumns;
-      if (c1 > c0)
-        p.fillRect(QRect(x0 + c0 * cw, y, (c1 - c0) * cw, lh), palette().highlight());
+      if (c1 > c0) p.fillRect(QRect(x0 + c0 * cw, y, (c1 - c0) * cw, lh), palette().highlight());
     }
     p.setPen(palette().text().color());
     p.drawText(x0, y + ascent, Latin1(text));

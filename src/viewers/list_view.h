@@ -17,9 +17,9 @@ struct ListFileView {
 };
 
 struct ListViewerContent {
-  std::string title;                     // "TCS/TPT Viewer"
-  std::string tcsHeader, tptHeader;      // the list headers
-  std::string closeCaption;              // "&Close"
+  std::string title;                 // "TCS/TPT Viewer"
+  std::string tcsHeader, tptHeader;  // the list headers
+  std::string closeCaption;          // "&Close"
   ListFileView tcs, tpt;
 };
 

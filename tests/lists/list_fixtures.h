@@ -1,4 +1,4 @@
-// Fixtures shared by the list tests: workspaces over sample images and hand-made records.
+// Fixtures shared by the list tests: the application layer over sample images, hand-made records.
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@
 
 namespace tolvarin::testing {
 
-// A workspace over an image, scanned as after loading it.
+// The application layer over an image, scanned as after loading it.
 struct ImageApp : TestApp {
   explicit ImageApp(std::string image) {
     doc.data.Assign(std::move(image));

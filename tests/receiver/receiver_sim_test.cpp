@@ -1,15 +1,22 @@
-// The Receiver I/O session against the simulated receiver on a real pseudo-terminal.
+// The receiver engine and the Receiver I/O window's state against the simulated receiver on a
+// real pseudo-terminal.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "core/block_table.h"
 #include "core/firmware_id.h"
 #include "core/text_format.h"
 #include "receiver/protocol.h"
-#include "receiver/receiver_session.h"
+#include "receiver/receiver_engine.h"
+#include "receiver/receiver_window_state.h"
 #include "sample_image.h"
 #include "support/receiver_sim_process.h"
 #include "test_support.h"
@@ -23,13 +30,13 @@ using tolvarin::testing::ReceiverSimProcess;
 // Stops an operation once it has got past a given number of bytes, as a click on Abort would.
 class AbortAfter : public ReceiverObserver {
  public:
-  AbortAfter(ReceiverSession& s, int64_t bytes) : s_(s), bytes_(bytes) {}
+  AbortAfter(ReceiverEngine& e, int64_t bytes) : e_(e), bytes_(bytes) {}
   void progressChanged(const Progress& p) override {
-    if (p.done >= bytes_) s_.RequestAbort();
+    if (p.done >= bytes_) e_.RequestAbort();
   }
 
  private:
-  ReceiverSession& s_;
+  ReceiverEngine& e_;
   int64_t bytes_;
 };
 
@@ -45,11 +52,60 @@ struct PercentsSeen : ReceiverObserver {
   void progressChanged(const Progress& p) override { percents.push_back(p.percent); }
 };
 
+// What a window does with an engine on a worker thread: every observer call becomes a queued
+// call carrying copies, delivered on the window's own thread.
+class QueuedObserver : public ReceiverObserver {
+ public:
+  using Call = std::function<void(ReceiverObserver&)>;
+  void logLineAdded(const std::string& line, bool replaced) override {
+    Post([=](ReceiverObserver& o) { o.logLineAdded(line, replaced); });
+  }
+  void progressChanged(const Progress& p) override {
+    Post([=](ReceiverObserver& o) { o.progressChanged(p); });
+  }
+  void linkChanged(const LinkState& l) override {
+    Post([=](ReceiverObserver& o) { o.linkChanged(l); });
+  }
+  void segmentStateChanged(int s, SegmentState state) override {
+    Post([=](ReceiverObserver& o) { o.segmentStateChanged(s, state); });
+  }
+  void operationChanged(bool running, const std::string& caption) override {
+    Post([=](ReceiverObserver& o) { o.operationChanged(running, caption); });
+  }
+  // The next call, waiting up to wait for one; empty when none came.
+  Call Take(std::chrono::milliseconds wait = 5000ms) {
+    std::unique_lock<std::mutex> lock(m_);
+    cv_.wait_for(lock, wait, [&] { return !calls_.empty(); });
+    if (calls_.empty()) return {};
+    Call c = std::move(calls_.front());
+    calls_.pop_front();
+    return c;
+  }
+
+ private:
+  void Post(Call c) {
+    if (std::this_thread::get_id() != posterId) otherThreadPosts.fetch_add(1);
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      calls_.push_back(std::move(c));
+    }
+    cv_.notify_one();
+  }
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<Call> calls_;
+
+ public:
+  std::thread::id posterId;  // the thread expected to report
+  std::atomic<int> otherThreadPosts{0};
+};
+
 struct RxSim : ::testing::Test {
-  tolvarin::testing::TestWorkspace t;
+  tolvarin::testing::TestReceiverImage t;
   tolvarin::testing::TempDir dir;
   std::unique_ptr<ReceiverSimProcess> sim;
-  std::unique_ptr<ReceiverSession> rx;
+  std::unique_ptr<ReceiverEngine> engine;
+  std::unique_ptr<ReceiverWindowState> window;
 
   static samples::SampleOptions Firmware() {
     samples::SampleOptions o;
@@ -68,29 +124,36 @@ struct RxSim : ::testing::Test {
     ASSERT_TRUE(sim->Start()) << sim->error();
   }
   void Load(const std::string& image) {
-    t.ws.data.Assign(image);
-    ScanBlocks(t.ws, t.ws.texts, t.ws.knownIdLocations);
+    t.doc.data.Assign(image);
+    t.Scan();
   }
-  // A session on the simulator's port, opened in the given mode, not yet connected.
-  // No remembered ID positions unless a test sets them: no ID reads on Connect.
-  ReceiverSession& Session(bool writeMode, const std::string& speed = "115200") {
+  ReceiverEngine& e() { return *engine; }
+  // An engine on the simulator's port with its window state, opened in the given mode over
+  // the loaded image, not yet connected. The remembered ID positions are the fixture's
+  // (none unless a test sets them: no ID reads on Connect).
+  ReceiverWindowState& Session(bool writeMode, const std::string& speed = "115200") {
     ClosePort();
-    rx = std::make_unique<ReceiverSession>(t.ws);
-    rx->Open(writeMode);
-    rx->devicePath = sim->devicePath();
-    rx->speedOption = speed;
-    rx->eraseFirstPause = 10ms;
-    rx->erasePollPause = 5ms;
-    return *rx;
+    window.reset();
+    engine = std::make_unique<ReceiverEngine>(t.svc);
+    engine->setKnownIdLocations(t.knownIdLocations);
+    window = std::make_unique<ReceiverWindowState>(t.svc, *engine);
+    engine->setObserver(window.get());
+    window->Open(writeMode, t.doc);
+    window->devicePath = sim->devicePath();
+    window->speedOption = speed;
+    engine->setLink(window->linkSettings());
+    engine->eraseFirstPause = 10ms;
+    engine->erasePollPause = 5ms;
+    return *window;
   }
-  ReceiverSession& Connected(bool writeMode) {
-    ReceiverSession& s = Session(writeMode);
-    EXPECT_TRUE(s.Connect()) << s.log();
-    return s;
+  ReceiverWindowState& Connected(bool writeMode) {
+    ReceiverWindowState& w = Session(writeMode);
+    EXPECT_TRUE(w.Connect()) << w.log();
+    return w;
   }
   std::vector<std::string> LogLines() const {
     std::vector<std::string> lines;
-    const std::string& log = rx->log();
+    const std::string& log = window->log();
     for (size_t b = 0;;) {
       const size_t e = log.find("\r\n", b);
       lines.push_back(log.substr(b, e == std::string::npos ? e : e - b));
@@ -109,12 +172,11 @@ struct RxSim : ::testing::Test {
       if (l.rfind(prefix, 0) == 0) return true;
     return false;
   }
-  // The port table lives for the whole process, like the serial line's: each test closes
-  // what it opened.
+  // Each test closes what it opened.
   void ClosePort() {
-    if (!rx) return;
-    rx->setObserver(nullptr);  // a test's observer may be gone by now
-    if (rx->portOpen()) rx->ClosePort();
+    if (!engine) return;
+    window->setObserver(nullptr);  // a test's observer may be gone by now
+    if (engine->portOpen()) engine->ClosePort();
   }
   void TearDown() override { ClosePort(); }
   std::string StopAndDump() {
@@ -127,11 +189,11 @@ struct RxSim : ::testing::Test {
 TEST_F(RxSim, ConnectsChangesSpeedTestsAndDisconnectsAtEachSpeed) {
   for (const char* speed : {"38400", "115200"}) {
     StartSim(samples::MakeSampleImage(Firmware()));
-    t.ws.knownIdLocations = "1540477";
-    ReceiverSession& s = Session(false, speed);
+    t.knownIdLocations = "1540477";
+    ReceiverWindowState& s = Session(false, speed);
     ASSERT_TRUE(s.Connect()) << s.log();
-    EXPECT_TRUE(s.portOpen());
-    EXPECT_EQ(s.currentSpeed(), speed);
+    EXPECT_TRUE(e().portOpen());
+    EXPECT_EQ(e().currentSpeed(), speed);
     EXPECT_TRUE(s.lights().dataButton);
     EXPECT_EQ(s.lights().speedLabel, std::string("(") + speed + "bps.)");
     const std::string dev = sim->devicePath();
@@ -140,17 +202,17 @@ TEST_F(RxSim, ConnectsChangesSpeedTestsAndDisconnectsAtEachSpeed) {
     EXPECT_TRUE(Logged(std::string("Change Speed to  ") + speed));
     EXPECT_TRUE(Logged(std::string("Connecting tested OK at ") + speed));
     EXPECT_TRUE(Logged("Receiver Firmware : PHI-DSX6072-SAMPLE(from Firmware)"));
-    EXPECT_EQ(s.receiverCaption(), "DSX6072 V1.23 (PHI-DSX6072-SAMPLE)");
+    EXPECT_EQ(e().receiverCaption(), "DSX6072 V1.23 (PHI-DSX6072-SAMPLE)");
 
     // The command box: the line as typed, then the reply.
-    s.ManualCommand("09E");
+    e().ManualCommand("09E");
     EXPECT_EQ(LogLines()[LogLines().size() - 2], "> 09E");
     EXPECT_EQ(LogLines().back(), "< 09");
     s.OpenPortButton();  // already open
     EXPECT_EQ(t.ui.texts().back(), "Port Already Open!");
 
     ASSERT_TRUE(s.Disconnect());
-    EXPECT_FALSE(s.portOpen() || s.connected());
+    EXPECT_FALSE(e().portOpen() || e().connected());
     EXPECT_EQ(LogLines().back(), dev + ": Port Closed");
     EXPECT_TRUE(Logged("Exit -SE-"));
     sim->Stop();
@@ -161,15 +223,25 @@ TEST_F(RxSim, ConnectsChangesSpeedTestsAndDisconnectsAtEachSpeed) {
 
 TEST_F(RxSim, SilentReceiverLeavesThePortClosed) {
   StartSim("", {"--no-access"});
-  ReceiverSession& s = Session(false);
+  ReceiverWindowState& s = Session(false);
   EXPECT_FALSE(s.Connect());
-  EXPECT_FALSE(s.portOpen() || s.connected());
+  EXPECT_FALSE(e().portOpen() || e().connected());
   const auto lines = LogLines();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[1], "Entering -SE-");
   EXPECT_EQ(lines[2], "No response data");
+  // A device that opened but refused the line settings is let go again, so the next try
+  // is not met with "Port in use.".
+  EXPECT_FALSE(e().OpenPort("12345"));
+  EXPECT_EQ(LogLines().back().rfind(sim->devicePath() + ": Error (" + std::to_string(EINVAL) +
+                                        "): CommOpen (BuildCommDCB)",
+                                    0),
+            0u)
+      << s.log();
+  EXPECT_FALSE(e().port().isOpen());
+  EXPECT_FALSE(s.lights().portOpen);
   // The port can be opened again at once.
-  EXPECT_TRUE(s.OpenPort("9600")) << s.log();
+  EXPECT_TRUE(e().OpenPort("9600")) << s.log();
 }
 
 TEST_F(RxSim, ModelCheckWarnsOnlyForUnknownReceivers) {
@@ -180,9 +252,9 @@ TEST_F(RxSim, ModelCheckWarnsOnlyForUnknownReceivers) {
   for (const auto& c : cases) {
     StartSim("", {"--id-line", c.line});
     t.ui.clear();
-    ReceiverSession& s = Session(false);
+    ReceiverWindowState& s = Session(false);
     ASSERT_TRUE(s.Connect()) << c.line;
-    EXPECT_TRUE(s.connected());  // connected either way
+    EXPECT_TRUE(e().connected());  // connected either way
     const auto shown = t.ui.shown();
     EXPECT_EQ(shown.size(), c.warned ? 1u : 0u) << c.line;
     if (c.warned) {
@@ -221,12 +293,12 @@ TEST_F(RxSim, ReceiverIdFromRememberedPositionsOrTheIdentificationLine) {
   };
   for (auto& c : cases) {
     StartSim("", c.sim);
-    t.ws.knownIdLocations = c.known;
-    ReceiverSession& s = Session(false);
+    t.knownIdLocations = c.known;
+    ReceiverWindowState& s = Session(false);
     ASSERT_TRUE(s.Connect()) << s.log();
     EXPECT_TRUE(Logged("Getting Receiver ID"));
     EXPECT_TRUE(Logged(c.logged)) << s.log();
-    EXPECT_EQ(t.ws.knownIdLocations, c.knownAfter);
+    EXPECT_EQ(e().knownIdLocations(), c.knownAfter);
     s.Disconnect();
     sim->Stop();
     // One 256-byte read per position tried (all of them here).
@@ -235,9 +307,9 @@ TEST_F(RxSim, ReceiverIdFromRememberedPositionsOrTheIdentificationLine) {
   }
   // No ID anywhere and no identification line (Connect itself stops at an empty line).
   StartSim("");
-  t.ws.knownIdLocations = "";
-  ReceiverSession& s = Connected(false);
-  EXPECT_EQ(s.GetReceiverId(""), "No ID Found");
+  t.knownIdLocations = "";
+  Connected(false);
+  EXPECT_EQ(e().GetReceiverId(""), "No ID Found");
   EXPECT_EQ(LogLines().back(), "Receiver Firmware : No ID Found(from Eeprom)");
 }
 
@@ -246,20 +318,20 @@ TEST_F(RxSim, FullFirmwareIdMismatchIsAskedWhenTickedAndBeforeTheWrite) {
   other.firmwareId = "OTHER-RECEIVER";
   StartSim(samples::MakeSampleImage(Firmware()));
   Load(samples::MakeSampleImage(other));
-  t.ws.knownIdLocations = "1540477";
-  ReceiverSession& s = Connected(true);
-  ASSERT_EQ(s.receiverId(), "PHI-DSX6072-SAMPLE");
+  t.knownIdLocations = "1540477";
+  ReceiverWindowState& s = Connected(true);
+  ASSERT_EQ(e().receiverId(), "PHI-DSX6072-SAMPLE");
   t.settings.set("Warning", "1");  // the disclaimer was seen before
   t.ui.clear();
   t.ui.queueAnswer(Answer::No);  // No unticks the box again
-  s.SetFullFirmwareOption(true);
+  s.SetFullFirmwareOption(true, t.doc);
   EXPECT_FALSE(s.chkFull2Mb);
   EXPECT_EQ(s.segment(8).state, SegmentState::UnselectedLocked);
   t.ui.queueAnswer(Answer::Yes);
-  s.SetFullFirmwareOption(true);
+  s.SetFullFirmwareOption(true, t.doc);
   EXPECT_TRUE(s.chkFull2Mb);
   t.ui.queueAnswer(Answer::No);  // asked again before the write: No cancels it
-  EXPECT_FALSE(s.WriteCommand());
+  EXPECT_FALSE(s.WriteCommand(t.doc));
   const auto shown = t.ui.shown();
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[2].text,
@@ -278,32 +350,35 @@ TEST_F(RxSim, FullFirmwareIdMismatchIsAskedWhenTickedAndBeforeTheWrite) {
   other.firmwareId = "phi-dsx6072-sample";
   Load(samples::MakeSampleImage(other));
   t.ui.clear();
-  EXPECT_TRUE(s.IdCheckPasses());
+  EXPECT_TRUE(e().IdCheckPasses(t.doc));
   EXPECT_TRUE(t.ui.shown().empty());
 
   // Service mode entered by the single step, perhaps on another receiver: the ID found before
   // is not taken for this one's.
   StartSim("");
-  ASSERT_TRUE(s.OpenPort("9600")) << s.log();
-  ASSERT_FALSE(s.EnterServiceMode(true).empty());
-  EXPECT_EQ(s.receiverId(), "");
-  EXPECT_FALSE(s.IdCheckPasses());
+  s.devicePath = sim->devicePath();
+  e().setLink(s.linkSettings());
+  ASSERT_TRUE(e().OpenPort("9600")) << s.log();
+  ASSERT_FALSE(e().EnterServiceMode(true).empty());
+  EXPECT_EQ(e().receiverId(), "");
+  EXPECT_FALSE(e().IdCheckPasses(t.doc));
 }
 
 TEST_F(RxSim, ReadGivesTheFlashByteForByte) {
   const std::string firmware = samples::MakeSampleImage(Firmware());
   StartSim(firmware);
-  ReceiverSession& s = Connected(false);
+  ReceiverWindowState& s = Connected(false);
   s.chkSmart = false;
-  ASSERT_TRUE(s.ReadCommand());
-  EXPECT_EQ(s.operationStatus(), OperationStatus::Completed);
-  EXPECT_TRUE(t.ws.data.bytes() == firmware.substr(0, 524288));
+  std::string bytes;
+  ASSERT_TRUE(s.ReadCommand(bytes));
+  EXPECT_EQ(e().operationStatus(), OperationStatus::Completed);
+  EXPECT_TRUE(bytes == firmware.substr(0, 524288));
   EXPECT_TRUE(LoggedPrefix("Done, 524288 bytes read."));
   for (int seg = 0; seg < 5; ++seg) EXPECT_EQ(s.segment(seg).state, SegmentState::SelectedLocked);
 
-  s.SetFullFirmwareOption(true);
-  ASSERT_TRUE(s.ReadCommand());
-  EXPECT_TRUE(t.ws.data.bytes() == firmware);
+  s.SetFullFirmwareOption(true, t.doc);
+  ASSERT_TRUE(s.ReadCommand(bytes));
+  EXPECT_TRUE(bytes == firmware);
   EXPECT_TRUE(LoggedPrefix("Done, 2097152 bytes read."));
 }
 
@@ -312,10 +387,11 @@ TEST_F(RxSim, SmartReadTakesOneChunkForAnEmptyBlock) {
   image.replace(5 * 65536, 65536, std::string(65536, '\0'));
   image.replace(6 * 65536, 2 * 65536, std::string(2 * 65536, '\xFF'));
   StartSim(image);
-  ReceiverSession& s = Connected(false);
+  ReceiverWindowState& s = Connected(false);
   ASSERT_TRUE(s.chkSmart);
-  ASSERT_TRUE(s.ReadCommand());
-  EXPECT_TRUE(t.ws.data.bytes() == image);
+  std::string bytes;
+  ASSERT_TRUE(s.ReadCommand(bytes));
+  EXPECT_TRUE(bytes == image);
   s.Disconnect();
   sim->Stop();
   EXPECT_EQ(sim->Stat("cmd_read_flash_256"), 5 * 256 + 3);
@@ -325,11 +401,11 @@ TEST_F(RxSim, WriteProgramsOnlySelectedSegmentsAndReadsBackEqual) {
   const std::string image = samples::MakeSampleImage({});
   StartSim("");  // blank flash
   Load(image);
-  ReceiverSession& s = Connected(true);
+  ReceiverWindowState& s = Connected(true);
   s.SelectNone();
   s.ClickSegment(1);  // block 1: TPT
   s.ClickSegment(3);  // blocks 4 and 5: TSR and an erased block
-  ASSERT_TRUE(s.WriteCommand()) << s.log();
+  ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
   EXPECT_TRUE(Logged("Skipping block $7FE00000-$7FE0FFFF"));
   EXPECT_TRUE(Logged("Erase block at $7FE10000"));
   EXPECT_TRUE(Logged("Erase block at $7FE40000"));
@@ -339,13 +415,13 @@ TEST_F(RxSim, WriteProgramsOnlySelectedSegmentsAndReadsBackEqual) {
 
   // Read back: the used part of each written block (its length plus 98 bytes) is the image;
   // the rest of the written sectors is erased, and the others were never touched.
-  s.Open(false);
+  s.Open(false, t.doc);
   s.chkSmart = false;
-  ASSERT_TRUE(s.ReadCommand());
-  const std::string back = t.ws.data.bytes();
+  std::string back;
+  ASSERT_TRUE(s.ReadCommand(back));
   Load(image);
   for (int b : {1, 4}) {
-    const int64_t programmed = (t.ws.blocks[b].length + 98) / 4 * 4 + 4;
+    const int64_t programmed = (t.doc.blocks[b].length + 98) / 4 * 4 + 4;
     const int64_t at = b * 65536;
     EXPECT_TRUE(back.substr(at, programmed) == image.substr(at, programmed)) << b;
     EXPECT_EQ(back.substr(at + programmed, 65536 - programmed).find_first_not_of('\xFF'),
@@ -371,24 +447,60 @@ TEST_F(RxSim, WriteNeverErasesWhatItCannotPutBack) {
   const std::string image = samples::MakeSampleImage(dsi);
   StartSim("");
   Load(image);
-  ASSERT_EQ(t.ws.blocks[0].name, "SAVE");
-  ReceiverSession& s = Connected(true);
+  ASSERT_EQ(t.doc.blocks[0].name, "SAVE");
+  ReceiverWindowState& s = Connected(true);
   ASSERT_TRUE(s.chkSmart);  // "Ignore empty space"
   s.SelectNone();
   s.ClickSegment(0);
-  ASSERT_TRUE(s.WriteCommand()) << s.log();
+  ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
   std::string back;
-  for (uint32_t offset = 0; offset < 65536; offset += 256) back += s.ReadFlash(kFlashBase + offset);
+  for (uint32_t offset = 0; offset < 65536; offset += 256)
+    back += e().ReadFlash(kFlashBase + offset);
   EXPECT_TRUE(back == image.substr(0, 65536));
 
   // An empty DataArea: nothing is erased for want of anything to write back.
-  t.ws.data.Clear();
+  t.doc.data.Clear();
   s.SelectAll();
-  EXPECT_FALSE(s.WriteCommand());
+  EXPECT_FALSE(s.WriteCommand(t.doc));
   EXPECT_EQ(LogLines().back(), "Aborted.");
   s.Disconnect();
   sim->Stop();
   EXPECT_EQ(sim->Stat("erases"), 3);  // the three sectors of block 0, once
+}
+
+// Families whose blocks are not the flash's 64 KB blocks: Philips DSI (16 KB blocks, TCS and
+// TPT in the first flash block) and Strong (65544-byte blocks behind an 8-byte prefix). A
+// Write as the window sets it up (verify on, empty space ignored, its preselection) puts the
+// whole of every selected flash block back, and leaves the others alone.
+TEST_F(RxSim, DefaultWriteOfSixteenKbAndPrefixedFamiliesReadsBackEqual) {
+  const struct {
+    ReceiverFamily family;
+    int segments;  // preselected: 0 up to this one
+  } cases[] = {{ReceiverFamily::PhilipsDsi, 1}, {ReceiverFamily::Strong, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.family));
+    samples::SampleOptions o;
+    o.family = c.family;
+    const std::string image = samples::MakeSampleImage(o);
+    StartSim("");
+    Load(image);
+    ASSERT_EQ(t.doc.family, c.family);
+    ReceiverWindowState& s = Connected(true);
+    ASSERT_TRUE(s.chkVerify && s.chkSmart);
+    ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
+    EXPECT_EQ(LogLines().back().rfind("Done, ", 0), 0u) << s.log();
+
+    s.Open(false, t.doc);
+    s.chkSmart = false;
+    std::string back;
+    ASSERT_TRUE(s.ReadCommand(back));
+    const int64_t written = SegmentStart(c.segments) + SegmentSize(c.segments);
+    EXPECT_TRUE(back.substr(0, written) == image.substr(0, written));
+    EXPECT_EQ(back.find_first_not_of('\xFF', written), std::string::npos);
+    s.Disconnect();
+    sim->Stop();
+    EXPECT_EQ(sim->Stat("words_programmed_ff"), 0);
+  }
 }
 
 TEST_F(RxSim, VerifyCatchesAWordThatWillNotProgram) {
@@ -405,12 +517,12 @@ TEST_F(RxSim, VerifyCatchesAWordThatWillNotProgram) {
   for (const auto& c : cases) {
     StartSim("", {"--stuck-word", "0x7FE10044"});
     Load(image);
-    ReceiverSession& s = Connected(true);
+    ReceiverWindowState& s = Connected(true);
     s.SelectNone();
     s.ClickSegment(1);
     t.ui.clear();
     for (Answer a : c.answers) t.ui.queueAnswer(a);
-    EXPECT_EQ(s.WriteCommand(), c.completed) << s.log();
+    EXPECT_EQ(s.WriteCommand(t.doc), c.completed) << s.log();
     const auto shown = t.ui.shown();
     ASSERT_EQ(shown.size(), c.answers.size());
     EXPECT_EQ(shown[0].text, "Verify Error at $" + HexPad(stuck, 8));
@@ -422,8 +534,9 @@ TEST_F(RxSim, VerifyCatchesAWordThatWillNotProgram) {
       EXPECT_EQ(s.segment(1).state, SegmentState::Unselected);
     } else {
       EXPECT_TRUE(Logged("Aborted Writing at $7FE10044"));
-      // Not reported as done, with the count reached; the segment stays selected.
-      EXPECT_TRUE(LoggedPrefix("Aborted. 68 bytes written."));
+      // Not reported as done; the count is the DataArea offset of the word that failed. The
+      // segment stays selected.
+      EXPECT_TRUE(LoggedPrefix("Aborted. 65604 bytes written.")) << s.log();
       EXPECT_FALSE(LoggedPrefix("Done"));
       EXPECT_EQ(s.segment(1).state, SegmentState::Selected);
     }
@@ -436,21 +549,24 @@ TEST_F(RxSim, AbortEndsReadAndWriteAsTheAbortButtonDoes) {
   const std::string image = samples::MakeSampleImage({});
   StartSim(image);
   Load(image);
-  ReceiverSession& s = Connected(true);
+  ReceiverWindowState& s = Connected(true);
   // Aborted in block 1 after block 0 was finished, and in block 5, which holds nothing to
-  // program (segment 3: blocks 4 and 5).
+  // program (segment 3: blocks 4 and 5). The count is where the unfinished block starts in the
+  // DataArea.
   const struct {
     std::vector<int> segments;
     int finished, aborted;
-  } cases[] = {{{0, 1}, 0, 1}, {{3}, -1, 3}};
+    const char* logged;
+  } cases[] = {{{0, 1}, 0, 1, "Aborted. 65536 bytes written."},
+               {{3}, -1, 3, "Aborted. 327680 bytes written."}};
   for (const auto& c : cases) {
     s.SelectNone();
     for (int seg : c.segments) s.ClickSegment(seg);
-    AbortAfter abort(s, 65536 + 256);
+    AbortAfter abort(e(), 65536 + 256);
     s.setObserver(&abort);
-    EXPECT_FALSE(s.WriteCommand());
+    EXPECT_FALSE(s.WriteCommand(t.doc));
     s.setObserver(nullptr);
-    EXPECT_EQ(LogLines().back().rfind("Aborted. 65796 bytes written.", 0), 0u) << s.log();
+    EXPECT_EQ(LogLines().back().rfind(c.logged, 0), 0u) << s.log();
     if (c.finished >= 0) {
       EXPECT_EQ(s.segment(c.finished).state, SegmentState::Unselected);
     }
@@ -459,20 +575,74 @@ TEST_F(RxSim, AbortEndsReadAndWriteAsTheAbortButtonDoes) {
   }
 
   // The read runs on a thread of its own; the abort comes from this one.
-  s.Open(false);
+  s.Open(false, t.doc);
   s.chkSmart = false;
   ProgressSeen seen;
   s.setObserver(&seen);
   bool completed = true;
-  std::thread worker([&] { completed = s.ReadCommand(); });
+  std::string bytes = "old";
+  std::thread worker([&] { completed = s.ReadCommand(bytes); });
   while (seen.done.load() < 3 * 4096) std::this_thread::sleep_for(1ms);
-  s.RequestAbort();
+  e().RequestAbort();
   worker.join();
   EXPECT_FALSE(completed);
-  EXPECT_TRUE(t.ws.data.empty());
-  EXPECT_EQ(s.operationStatus(), OperationStatus::AbortedOrFailed);
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(e().operationStatus(), OperationStatus::AbortedOrFailed);
   EXPECT_EQ(LogLines().back(), "Aborted.");
   EXPECT_GT(t.ui.pendingEventCalls(), 0);  // the loop let pending events through
+}
+
+// A window runs the engine on a worker thread: the engine's reports reach the window's thread
+// as queued copies, the window's state is drawn from those alone, the Abort question is asked
+// on the window's thread and its answer stops the read there.
+TEST_F(RxSim, AReadOnAWorkerThreadReportsCopiesAndStopsOnTheWindowsAbort) {
+  const std::string image = samples::MakeSampleImage({});
+  StartSim(image);
+  Load(image);
+  ReceiverWindowState& w = Connected(false);
+  w.chkSmart = false;
+  QueuedObserver queued;
+  e().setObserver(&queued);
+  e().setEventPump({});  // no event loop on a worker thread
+  const TransferOptions options = w.transferOptions();
+
+  std::string bytes = "old";
+  bool completed = true;
+  std::thread worker([&] {
+    queued.posterId = std::this_thread::get_id();
+    completed = e().ReadCommand(options, bytes);
+  });
+  bool sawRunning = false, asked = false, buttonsOffWhileRunning = false;
+  for (;;) {
+    const QueuedObserver::Call call = queued.Take();
+    if (!call) break;  // nothing for seconds: the checks below fail
+    call(w);
+    if (w.running()) {
+      sawRunning = true;
+      buttonsOffWhileRunning = !w.lights().dataButton && !w.lights().eepromButton;
+    }
+    if (!asked && w.progress().done >= 3 * 4096) {
+      asked = true;
+      t.ui.queueAnswer(Answer::Yes);
+      w.AbortCommand();
+    }
+    if (sawRunning && !w.running()) break;
+  }
+  worker.join();
+  while (const QueuedObserver::Call call = queued.Take(100ms)) call(w);
+
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(buttonsOffWhileRunning);
+  EXPECT_EQ(queued.otherThreadPosts.load(), 0);  // every report came from the worker
+  EXPECT_FALSE(completed);
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(LogLines().back(), "Aborted.");
+  EXPECT_TRUE(w.lights().dataButton);
+  EXPECT_EQ(w.progress().total, 0x80000);
+  EXPECT_GE(w.progress().done, 3 * 4096);
+  EXPECT_LT(w.progress().done, 0x80000);
+  EXPECT_TRUE(t.doc.data.bytes() == image);
+  e().setObserver(window.get());
 }
 
 TEST_F(RxSim, AFailedEraseIsLeftToVerifyAndStopsEraseDataArea) {
@@ -483,15 +653,16 @@ TEST_F(RxSim, AFailedEraseIsLeftToVerifyAndStopsEraseDataArea) {
   std::string changed = image;
   changed[65536 + 0x10] = 0x55;  // over a zero byte of the old header: needs an erase
   Load(changed);
-  ReceiverSession& s = Connected(true);
+  ReceiverWindowState& s = Connected(true);
   s.SelectNone();
   s.ClickSegment(1);
   t.ui.queueAnswer(Answer::Abort);
-  EXPECT_FALSE(s.WriteCommand());
-  EXPECT_EQ(s.eraseFailures(), 1);
+  EXPECT_FALSE(s.WriteCommand(t.doc));
+  EXPECT_EQ(e().eraseFailures(), 1);
   EXPECT_TRUE(Logged("Erase block at $7FE10000"));
   EXPECT_EQ(t.ui.texts().back(), "Verify Error at $7FE10010");
   EXPECT_TRUE(Logged("Aborted Writing at $7FE10010")) << s.log();
+  EXPECT_TRUE(LoggedPrefix("Aborted. 65552 bytes written."));
   EXPECT_FALSE(LoggedPrefix("Done"));
 
   // Erase Data Area: the seven sectors of the first 512 KB, the progress after each; the first
@@ -506,14 +677,14 @@ TEST_F(RxSim, AFailedEraseIsLeftToVerifyAndStopsEraseDataArea) {
   for (const auto& c : cases) {
     sim->Stop();
     StartSim(image, c.sim);
-    ReceiverSession& e = Connected(true);
+    ReceiverWindowState& w2 = Connected(true);
     PercentsSeen seen;
-    e.setObserver(&seen);
+    w2.setObserver(&seen);
     t.ui.queueAnswer(Answer::Yes);
-    EXPECT_EQ(e.EraseDataArea(), c.erased);
+    EXPECT_EQ(w2.EraseDataArea(), c.erased);
     EXPECT_EQ(seen.percents, c.percents);
-    e.setObserver(nullptr);
-    e.Disconnect();
+    w2.setObserver(nullptr);
+    w2.Disconnect();
     sim->Stop();
     EXPECT_EQ(sim->Stat("erases"), c.erases);
     if (!c.erased) {
@@ -530,8 +701,8 @@ TEST_F(RxSim, CompareNarrowsTheSelectionAndTheNextWriteProgramsOnlyThat) {
   std::string changed = image;
   changed[4 * 65536 + 0x50] = 0x42;  // block 4, segment 3
   Load(changed);
-  ReceiverSession& s = Connected(true);
-  const uint32_t r = s.CompareCommand(true);
+  ReceiverWindowState& s = Connected(true);
+  const uint32_t r = s.CompareCommand(true, t.doc);
   EXPECT_EQ(r, kCompareDataArea | 1u);
   EXPECT_TRUE(Logged("Block 4 mismatched."));
   EXPECT_TRUE(Logged("DataArea is not equal."));
@@ -539,16 +710,17 @@ TEST_F(RxSim, CompareNarrowsTheSelectionAndTheNextWriteProgramsOnlyThat) {
   for (int seg = 0; seg < 5; ++seg)
     EXPECT_EQ(s.segment(seg).state, seg == 3 ? SegmentState::Selected : SegmentState::Unselected);
 
-  ASSERT_TRUE(s.WriteCommand()) << s.log();
+  ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
   EXPECT_TRUE(Logged("Skipping block $7FE20000-$7FE2FFFF"));
-  EXPECT_TRUE(s.ReadFlash(0x7FE40000) == changed.substr(4 * 65536, 256));
+  EXPECT_TRUE(e().ReadFlash(0x7FE40000) == changed.substr(4 * 65536, 256));
   s.Disconnect();
   sim->Stop();
   EXPECT_EQ(sim->Stat("erases"), 1);
   EXPECT_EQ(sim->Stat("erase_7FE40000"), 1);
 }
 
-TEST_F(RxSim, ReceiverFailingMidReadEndsTheReadWithAnEmptyDataArea) {
+// The loaded image is not the read's to touch: the caller adopts what a read hands back.
+TEST_F(RxSim, ReceiverFailingMidReadHandsBackNothingAndLeavesTheImageAlone) {
   const std::string image = samples::MakeSampleImage({});
   // Lines: access code, speed, test; 256-byte read k (from 0) is then line 4 + k.
   const struct {
@@ -558,15 +730,17 @@ TEST_F(RxSim, ReceiverFailingMidReadEndsTheReadWithAnEmptyDataArea) {
                {{"--short-reply", "20"}, "Error Reading at $7FE01000"}};
   for (const auto& c : cases) {
     StartSim(image, c.fault);
-    t.ws.data.Assign(image);
-    ReceiverSession& s = Connected(false);
+    t.doc.data.Assign(image);
+    ReceiverWindowState& s = Connected(false);
     s.chkSmart = false;
-    EXPECT_FALSE(s.ReadCommand());
+    std::string bytes = "old";
+    EXPECT_FALSE(s.ReadCommand(bytes));
     EXPECT_TRUE(Logged(c.where)) << s.log();
     EXPECT_EQ(LogLines().back(), "Aborted.");
-    EXPECT_TRUE(t.ws.data.empty());
-    EXPECT_EQ(s.operationStatus(), OperationStatus::AbortedOrFailed);
-    s.ClosePort();
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_TRUE(t.doc.data.bytes() == image);
+    EXPECT_EQ(e().operationStatus(), OperationStatus::AbortedOrFailed);
+    e().ClosePort();
     sim->Stop();
   }
 }
@@ -577,14 +751,14 @@ TEST_F(RxSim, EepromReadWriteEraseAndCompare) {
   tolvarin::testing::WriteFile(dir.file("ee.bin"), eeprom);
   StartSim("", {"--eeprom", dir.file("ee.bin"), "--dump-eeprom", dir.file("ee-dump.bin")});
 
-  ReceiverSession& s = Connected(false);
+  ReceiverWindowState& s = Connected(false);
   t.ui.queueFile(dir.file("read.bin"));
   ASSERT_TRUE(s.EepromCommand(false));
   EXPECT_TRUE(tolvarin::testing::ReadFile(dir.file("read.bin")) == eeprom);
   EXPECT_TRUE(LoggedPrefix("Done, 2048 bytes read."));
   EXPECT_EQ(t.ui.choosers().back().proposed, "Eeprom.bin");
 
-  s.Open(true);
+  s.Open(true, t.doc);
   std::string other = eeprom;
   other[1000] = 'x';
   tolvarin::testing::WriteFile(dir.file("other.bin"), other);

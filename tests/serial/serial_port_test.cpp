@@ -455,5 +455,87 @@ TEST_F(SerialPortTest, ComNameReachesALinkedDevice) {
   EXPECT_EQ(pty.Receive(), "NORQUAL\r");
 }
 
+// A port object of its own: its error record, event pump and "COM" prefix are its alone, and
+// the port table's record is left as it was.
+TEST_F(SerialPortTest, APortObjectKeepsItsOwnErrorPumpAndComDevice) {
+  testing::TempDir dir;
+  ASSERT_EQ(::symlink(pty.path().c_str(), dir.file("rx3").c_str()), 0);
+  int pumped = 0;
+  CommPort port([&] { ++pumped; }, dir.file("rx"));
+  CommPort other;
+  ASSERT_EQ(CommOpen(1, "/dev/tolvarin-no-such-device", kLine), ENOENT);
+  const CommErrorRecord tableBefore = CommError();
+
+  ASSERT_EQ(port.Open("COM3", kLine), 0);  // the prefix reaches the linked device
+  EXPECT_EQ(port.Write("NORQUAL\r"), 8);
+  EXPECT_EQ(pty.Receive(), "NORQUAL\r");
+  EXPECT_EQ(port.Open("COM3", kLine), -1);
+  EXPECT_EQ(port.error().source, "CommOpen");
+  EXPECT_EQ(other.Open("COM3", kLine), ENOENT);  // no prefix: /dev/ttyS2 is not there here
+  EXPECT_EQ(other.error().source, "CommOpen (CreateFile)");
+  std::string text;
+  EXPECT_EQ(port.ErrorText(text), -1);
+  EXPECT_EQ(text, "Error (-1): CommOpen - Port in use.");
+  EXPECT_EQ(CommError().code, tableBefore.code);
+  EXPECT_EQ(CommError().source, tableBefore.source);
+
+  // The pump is called while the port waits, at most every few milliseconds.
+  pumped = 0;
+  EXPECT_EQ(port.WaitforData(), -1);
+  EXPECT_GT(pumped, 20);
+  EXPECT_LT(pumped, 1000);
+  EXPECT_EQ(port.Close(), 0);
+  EXPECT_FALSE(port.isOpen());
+}
+
+// A real line that cannot take the settings, or quietly keeps other ones, fails the open:
+// the receiver would not understand a word sent in a frame it does not expect. Only a
+// pseudo-terminal, which carries no real line, keeps its own size and parity.
+TEST_F(SerialPortTest, ARealLineMustKeepEverySettingAskedFor) {
+  struct Case {
+    const char* settings;
+    std::function<void(termios&)> readback;
+    const char* detail;  // empty: the refusal's own text
+  };
+  const Case cases[] = {
+      {"baud=9600 parity=E data=7 stop=1", nullptr, ""},
+      {"baud=38400 parity=N data=8 stop=1", [](termios& t) { cfsetospeed(&t, B9600); },
+       "speed 38400 not accepted"},
+      {"baud=9600 parity=N data=8 stop=1",
+       [](termios& t) { t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS7; },
+       "data bits 8 not accepted"},
+      {"baud=9600 parity=N data=8 stop=1", [](termios& t) { t.c_cflag |= PARENB; },
+       "parity N not accepted"},
+      {"baud=9600 parity=N data=8 stop=2",
+       [](termios& t) { t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB); }, "stop bits 2 not accepted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    CommPort port;
+    port.setLineSeamForTests({true, c.readback});
+    EXPECT_EQ(port.Open(pty.path(), c.settings), EINVAL);
+    EXPECT_EQ(port.error().source, "CommOpen (SetCommState)");
+    if (*c.detail) {
+      EXPECT_EQ(port.error().message, std::string(std::strerror(EINVAL)) + ": " + c.detail);
+    }
+    EXPECT_EQ(port.Close(), 0);
+  }
+  // The same settings on the line as it is: accepted, and CommSet checks them the same way.
+  CommPort port;
+  port.setLineSeamForTests({true, nullptr});
+  ASSERT_EQ(port.Open(pty.path(), "baud=9600 parity=N data=8 stop=1"), 0);
+  port.setLineSeamForTests({true, [](termios& t) { t.c_cflag |= CSTOPB; }});
+  EXPECT_EQ(port.Set("baud=9600 parity=N data=8 stop=1"), EINVAL);
+  EXPECT_EQ(port.error().source, "CommSet (SetCommState)");
+  EXPECT_EQ(port.error().message,
+            std::string(std::strerror(EINVAL)) + ": stop bits 1 not accepted");
+
+  EXPECT_EQ(port.Close(), 0);
+
+  // As the pseudo-terminal it is, 7 bits with even parity open on its own frame.
+  CommPort pseudo;
+  EXPECT_EQ(pseudo.Open(pty.path(), kLine), 0) << pseudo.error().message;
+}
+
 }  // namespace
 }  // namespace tolvarin::serial

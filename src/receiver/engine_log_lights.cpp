@@ -1,0 +1,84 @@
+// The engine itself and what it reports: log lines, progress, the link for the lamps, and
+// the beginning and end of an operation.
+#include "core/text_format.h"
+#include "receiver/protocol.h"
+#include "receiver/receiver_engine.h"
+
+namespace tolvarin::receiver {
+
+ReceiverEngine::ReceiverEngine(const Services& services)
+    : services_(services),
+      pump_([&ui = services.ui] { ui.letPendingEventsThrough(); }),
+      port_(pump_) {
+  segments_.fill(SegmentState::Unselected);
+}
+
+ReceiverEngine::~ReceiverEngine() = default;
+
+void ReceiverEngine::setEventPump(serial::EventPump pump) {
+  pump_ = std::move(pump);
+  port_.setEventPump(pump_);
+}
+
+void ReceiverEngine::LogItem(const std::string& text, double seconds) {
+  std::string clean;
+  for (char c : text)
+    if (c != '\r' && c != '\n') clean.push_back(c);
+  const std::string line = Trim(clean) + TimeSuffix(seconds);
+  if (observer_) observer_->logLineAdded(line, false);
+}
+
+void ReceiverEngine::UpdateStatus(int percent, const std::string& caption) {
+  progress_.percent = percent;
+  progress_.caption = caption;
+  progress_.total = progressTotal_;
+  if (observer_) observer_->progressChanged(progress_);
+}
+
+void ReceiverEngine::SetLights(bool enableOperations) {
+  if (observer_) observer_->linkChanged({portOpen_, connected_, currentSpeed_, enableOperations});
+}
+
+void ReceiverEngine::BeginOperation(const std::string& caption) {
+  running_ = true;
+  // Cleared before the observer hears of the operation, so that an abort it asks for at once
+  // (a Ctrl-C that came before) still stops it.
+  abort_.store(false);
+  if (observer_) observer_->operationChanged(true, caption);
+  progress_ = Progress{};
+  UpdateStatus(0, "");
+}
+
+void ReceiverEngine::EndOperation() {
+  running_ = false;
+  progressTotal_ = 0;
+  if (observer_) observer_->operationChanged(false, "");
+  SetLights(true);
+}
+
+void ReceiverEngine::TogglePortOpen() {
+  portOpen_ = !portOpen_;
+  SetLights(true);
+}
+
+void ReceiverEngine::ToggleConnected() {
+  connected_ = !connected_;
+  SetLights(true);
+}
+
+bool ReceiverEngine::Aborting() {
+  if (pump_) pump_();
+  return abort_.load();
+}
+
+bool ReceiverEngine::RequireConnection() {
+  if (connected_) return true;
+  ui().message(T(msg::kNotConnected), Icon::Critical);
+  return false;
+}
+
+double ReceiverEngine::Elapsed(std::chrono::steady_clock::time_point start) const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace tolvarin::receiver

@@ -1,0 +1,261 @@
+// The receiver engine: the link to the receiver in service mode and the flash and EEPROM
+// operations, on a serial port of its own. What a window shows of it (lamps, options, segment
+// bar, log) lives in ReceiverWindowState; the engine reports to it through a ReceiverObserver.
+//
+// Threading: an engine may run its commands on a thread of its own (one command at a time).
+// It reaches the user only through the services' UserInterface, never touches the settings,
+// and reports only through the observer, every call carrying copies; all of these are called
+// on the engine's thread, so a window's seam hands questions over to its own thread and
+// forwards observer calls as queued signals. The port's waits let the user interface's events
+// through unless setEventPump gives it another pump or none, as a worker thread needs. A write
+// works on its own copy of the image and a read hands its bytes back; the caller adopts them.
+// The one thing another thread may touch while a command runs is the abort flag
+// (RequestAbort).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "core/document.h"
+#include "core/services.h"
+#include "receiver/segments.h"
+#include "serial/serial_port.h"
+
+namespace tolvarin::receiver {
+
+// What a flash command is asked to do. Read: fullFirmware, smartIo. Write: fullFirmware,
+// verifyWrites, ignoreEmptySpace. Compare: fullFirmware.
+struct TransferOptions {
+  bool fullFirmware = false;     // the whole 2 MB flash, not only the 512 KB data area
+  bool smartIo = true;           // a block starting with 256 bytes of $00 or $FF is empty
+  bool verifyWrites = true;      // every word programmed is read back
+  bool ignoreEmptySpace = true;  // only the used part of each block is programmed
+};
+
+// Where and how fast to talk to the receiver.
+struct LinkSettings {
+  std::string portName;          // "COM3" or a device path
+  std::string comDevice;         // what "COM" + n opens; empty: /dev/ttyS(n - 1)
+  std::string speed = "115200";  // the speed chosen: 9600, 38400 or 115200
+};
+
+// The state of the link as the lamps show it.
+struct LinkState {
+  bool portOpen = false;
+  bool connected = false;
+  std::string speed;  // the line speed in use while the port is open
+  // Whether the operation buttons are to be enabled now (while connected).
+  bool operationsEnabled = false;
+};
+
+// The two lamps, the speed label and the three buttons that need a connection.
+struct Lights {
+  bool portOpen = false;
+  bool connected = false;
+  std::string speedLabel;  // "(115200bps.)" while the port is open
+  bool dataButton = false;
+  bool eepromButton = false;
+  bool compareButton = false;
+};
+
+struct Progress {
+  int percent = 0;
+  std::string caption;
+  int64_t done = 0;   // bytes of the running operation transferred or examined
+  int64_t total = 0;  // bytes the operation covers, 0 when unknown
+};
+
+struct Segment {
+  SegmentState state = SegmentState::Unselected;
+  bool clickable = true;
+  std::string tooltip;
+};
+
+using SegmentStates = std::array<SegmentState, kSegmentCount>;
+
+// Everything is passed by value or const reference to a copy: safe to forward to another
+// thread as it is.
+class ReceiverObserver {
+ public:
+  virtual ~ReceiverObserver() = default;
+  // A line was added to the log; replacedLast: the previous last line was removed first.
+  virtual void logLineAdded(const std::string& /*line*/, bool /*replacedLast*/) {}
+  virtual void progressChanged(const Progress& /*p*/) {}
+  // From the engine: the link changed (or the buttons it enables are to be set again).
+  virtual void linkChanged(const LinkState& /*state*/) {}
+  // From the engine: an operation moved segment s to a new state.
+  virtual void segmentStateChanged(int /*s*/, SegmentState /*state*/) {}
+  // An operation began (running, with its caption) or ended.
+  virtual void operationChanged(bool /*running*/, const std::string& /*caption*/) {}
+  // From the window state to its view: the lamps and buttons, and one segment of the bar.
+  virtual void lightsChanged(const Lights& /*l*/) {}
+  virtual void segmentChanged(int /*s*/, const Segment& /*segment*/) {}
+};
+
+// Operation status as the main window reads it after the session closes.
+enum class OperationStatus : int { None = 0, Completed = 1, AbortedOrFailed = 2 };
+
+// Result bits of CompareMemory.
+inline constexpr uint32_t kCompareCountMask = 0x1F;
+inline constexpr uint32_t kCompareDataArea = 0x20;
+inline constexpr uint32_t kCompareFirmware = 0x40;
+inline constexpr uint32_t kCompareAborted = 0x80;
+
+class ReceiverEngine {
+ public:
+  // The port lets the user interface's pending events through while it waits, unless
+  // setEventPump says otherwise.
+  explicit ReceiverEngine(const Services& services);
+  ~ReceiverEngine();
+  ReceiverEngine(const ReceiverEngine&) = delete;
+  ReceiverEngine& operator=(const ReceiverEngine&) = delete;
+
+  void setObserver(ReceiverObserver* o) { observer_ = o; }
+  // Set while no command runs.
+  void setEventPump(serial::EventPump pump);
+  void setLink(const LinkSettings& link) { link_ = link; }
+  const LinkSettings& link() const { return link_; }
+  // Receiver-ID search positions, most recently found first (comma list). Handed in before a
+  // command and read back after it.
+  void setKnownIdLocations(std::string list) { knownIdLocations_ = std::move(list); }
+  const std::string& knownIdLocations() const { return knownIdLocations_; }
+
+  // ---- State --------------------------------------------------------------------------------
+  bool portOpen() const { return portOpen_; }
+  bool connected() const { return connected_; }
+  const std::string& currentSpeed() const { return currentSpeed_; }
+  const std::string& identificationLine() const { return identificationLine_; }
+  const std::string& receiverId() const { return receiverId_; }
+  const std::string& receiverCaption() const { return receiverCaption_; }
+  OperationStatus operationStatus() const { return operationStatus_; }
+  const std::string& eepromBuffer() const { return eepromBuffer_; }
+  bool running() const { return running_.load(); }
+  // Erases whose status poll never read back an erased word, since ResetForOpening.
+  int eraseFailures() const { return eraseFailures_; }
+  // A fresh opening of the window: no operation status, no erase failures. The link and the
+  // EEPROM buffer stay as they were.
+  void ResetForOpening() {
+    operationStatus_ = OperationStatus::None;
+    eraseFailures_ = 0;
+  }
+  const serial::CommPort& port() const { return port_; }
+
+  // Sets the abort flag without asking; safe from any thread.
+  void RequestAbort() { abort_.store(true); }
+  bool abortRequested() const { return abort_.load(); }
+  // The advanced panel's lamp clicks: the link taken as open or connected without asking
+  // the port.
+  void TogglePortOpen();
+  void ToggleConnected();
+
+  // ---- Protocol and link --------------------------------------------------------------------
+  std::string ReadResponse(int32_t maximum, bool quiet);
+  bool ReadWriteFlash(const std::string& command, const std::string& expected);
+  bool OpenPort(const std::string& speed);
+  void ClosePort();
+  std::string EnterServiceMode(bool enableOperations);
+  bool ExitServiceMode();
+  void ChangeSpeed(bool logReply);
+  bool TestConnection();
+  // True when the receiver is connected afterwards.
+  bool Connect();
+  // True when the port was closed after leaving service mode.
+  bool Disconnect();
+  void OpenPortButton();
+  void FlushCom();
+  void ManualCommand(const std::string& text);
+
+  // ---- Flash --------------------------------------------------------------------------------
+  std::string ReadFlash(uint32_t address);
+  // verify: the word is read back, and a mismatch asked about (Abort, Retry, Ignore).
+  bool WriteFlash(uint32_t address, const std::string& word, bool verify);
+  bool AutoSelectFlash();
+  bool EraseFlash(uint32_t address);
+  // Read: the data area (or with fullFirmware the whole flash) into bytes; empty when
+  // aborted or failed. True when the whole read completed.
+  bool ReadCommand(const TransferOptions& options, std::string& bytes);
+  // Write: the selected segments of image. After an abort or a failed word the segments not
+  // finished stay selected, so that the next Write takes up exactly what is missing.
+  bool WriteCommand(Document image, const TransferOptions& options, const SegmentStates& selection);
+  // True when every sector was erased.
+  bool EraseDataArea();
+
+  // ---- EEPROM -------------------------------------------------------------------------------
+  std::string ReadEEprom(uint32_t address);
+  bool WriteEEprom(uint32_t address, const std::string& data);
+  // Read (writeMode false), or write or erase; true when it completed.
+  bool EepromCommand(bool writeMode, bool erase);
+  // True when the receiver's EEPROM was read and equals the chosen file.
+  bool CompareEeprom();
+
+  // ---- Compare ------------------------------------------------------------------------------
+  // The selected segments against image. Returns the count and flags, kCompareAborted when
+  // nothing was compared.
+  uint32_t CompareCommand(Document image, bool fullFirmware, const SegmentStates& selection);
+
+  // ---- Receiver ID --------------------------------------------------------------------------
+  std::string GetReceiverId(const std::string& line);
+  std::string FindBeginningId(int64_t position);
+  Answer IdMismatchPrompt(const std::string& fileId);
+  // The image's firmware ID against the receiver's, asking on a mismatch; false on No.
+  bool IdCheckPasses(const Document& image);
+
+  // Pauses of the erase status poll, shortened only by tests and benchmarks.
+  std::chrono::milliseconds eraseFirstPause{400};
+  std::chrono::milliseconds erasePollPause{200};
+
+ private:
+  const std::string& T(int i) const { return services_.T(i); }
+  UserInterface& ui() const { return services_.ui; }
+  void LogItem(const std::string& text, double seconds = 0);
+  void UpdateStatus(int percent, const std::string& caption);
+  void SetLights(bool enableOperations);
+  void BeginOperation(const std::string& caption);
+  void EndOperation();
+  bool Aborting();  // lets pending events through, then looks at the abort flag
+  bool RequireConnection();
+  int32_t Send(const std::string& line);  // the line + CR; the count written
+  void SetSegmentState(int s, SegmentState state);
+  bool BlockIsSelected(int b) const;
+  // One 256-byte read of a whole-memory pass over size bytes: progress at every 4 KB, and
+  // "Error Reading at $..." logged when the read fails (empty result).
+  std::string ReadFlashForPass(int64_t address, int64_t size);
+  void ReadMemory(const TransferOptions& options, std::string& bytes);
+  // The bytes of the selected blocks when complete; otherwise the DataArea offset reached.
+  int64_t WriteMemory(const Document& image, const TransferOptions& options);
+  uint32_t CompareMemory(const Document& image, bool fullFirmware);
+  template <typename Transfer>
+  void EepromPass(int failureText, Transfer transfer);
+  void ReadEepromAll();
+  void WriteEepromAll();
+  bool ReadEepromFile(std::string& name, std::string& bytes);
+  double Elapsed(std::chrono::steady_clock::time_point start) const;
+
+  const Services& services_;
+  serial::EventPump pump_;
+  serial::CommPort port_;
+  ReceiverObserver* observer_ = nullptr;
+  LinkSettings link_;
+  std::string knownIdLocations_;
+
+  bool portOpen_ = false;
+  bool connected_ = false;
+  std::string currentSpeed_;
+  std::string identificationLine_;
+  std::string receiverId_;
+  std::string receiverCaption_;
+  std::atomic<bool> abort_{false};
+  std::atomic<bool> running_{false};
+  OperationStatus operationStatus_ = OperationStatus::None;
+  std::string eepromBuffer_;
+  Progress progress_;
+  int64_t progressTotal_ = 0;
+  int eraseFailures_ = 0;
+  bool writeCompleted_ = false;  // the last WriteMemory reached its end
+  SegmentStates segments_{};     // the running operation's copy of the segment bar
+};
+
+}  // namespace tolvarin::receiver

@@ -1,0 +1,370 @@
+// The Receiver I/O window's state: opening and closing, the stored port choices, the option
+// boxes, the log, the lamps and the segment bar, kept current from the engine's reports.
+#include "receiver/receiver_window_state.h"
+
+#include "config/setting_keys.h"
+#include "core/text_format.h"
+#include "receiver/firmware_disclaimer.h"
+#include "receiver/protocol.h"
+
+namespace tolvarin::receiver {
+
+ReceiverWindowState::ReceiverWindowState(const Services& services, ReceiverEngine& engine)
+    : services_(services), engine_(engine) {}
+
+// ---- Opening and closing ------------------------------------------------------------------
+
+void ReceiverWindowState::Open(bool writeMode, const Document& image) {
+  writeMode_ = writeMode;
+  engine_.ResetForOpening();
+  // Write mode: "Verify Writes" and "Ignore empty space" on; read mode: "&Smart I/O" on and
+  // the full firmware off.
+  chkVerify = writeMode_;
+  chkSmart = true;
+  chkFull2Mb = false;
+  imageIsFirmware_ = image.data.size() == kFirmwareSize;
+  InitialSegments(image);
+  LoadSettings();
+  linkChanged({engine_.portOpen(), engine_.connected(), engine_.currentSpeed(), true});
+}
+
+bool ReceiverWindowState::Close() {
+  std::string question;
+  if (lights_.portOpen) question = T(msg::kSerialPortIsOpen);
+  if (lights_.connected) question = T(msg::kStillConnected);
+  if (!question.empty() && services_.ui.ask(question + kCrLf + T(msg::kExitAnyway), Buttons::YesNo,
+                                            Icon::Question, Answer::No) != Answer::Yes)
+    return false;
+  StoreSettings();
+  return true;
+}
+
+void ReceiverWindowState::LoadSettings() {
+  comDevice = services_.settings.get(settings::kComDevice);
+  const int64_t port = LeadingNumber(services_.settings.get(settings::kComPort));
+  if (port >= 1 && port <= 4) portOption = static_cast<int>(port);
+  const std::string speed = services_.settings.get(settings::kComSpeed);
+  if (speed == "38400" || speed == "115200") speedOption = speed;
+  const int64_t box = LeadingNumber(services_.settings.get(settings::kCom4Port));
+  com4Box = (box < 1 || box > 256) ? std::string(settings::kDefaultCom4Port) : std::to_string(box);
+}
+
+void ReceiverWindowState::StoreSettings() {
+  services_.settings.set(settings::kComSpeed, GetSelectedSpeed());
+  services_.settings.set(settings::kComPort, std::to_string(GetPortNr()));
+  services_.settings.set(settings::kCom4Port, com4Box);
+}
+
+// ---- Options and port choices -------------------------------------------------------------
+
+void ReceiverWindowState::SetFullFirmwareOption(bool checked, const Document& image) {
+  if (!writeMode_) {
+    chkVerify = checked;
+    for (int s = 5; s <= kLastFirmwareSegment; ++s)
+      SetSegmentState(s, checked ? SegmentState::SelectedLocked : SegmentState::UnselectedLocked);
+    return;
+  }
+  imageIsFirmware_ = image.data.size() == kFirmwareSize;
+  if (checked && !full2MbVisible()) return;  // the box is shown only for a 2 MB image
+  chkFull2Mb = checked;
+  if (checked) {
+    ShowFirmwareDisclaimerOnce(services_);
+    if (!engine_.receiverId().empty() && !engine_.IdCheckPasses(image)) chkFull2Mb = false;
+  }
+  for (int s = 5; s <= kLastFirmwareSegment; ++s)
+    SetSegmentState(s, chkFull2Mb ? SegmentState::Selected : SegmentState::UnselectedLocked);
+}
+
+TransferOptions ReceiverWindowState::transferOptions() const {
+  TransferOptions o;
+  o.fullFirmware = fullFirmware();
+  if (writeMode_) {
+    o.verifyWrites = chkVerify;
+    o.ignoreEmptySpace = chkSmart;
+    o.smartIo = false;
+  } else {
+    o.smartIo = chkSmart;
+    o.verifyWrites = false;
+    o.ignoreEmptySpace = false;
+  }
+  return o;
+}
+
+int16_t ReceiverWindowState::GetPortNr() const {
+  return static_cast<int16_t>(portOption >= 2 && portOption <= 4 ? portOption : 1);
+}
+
+std::string ReceiverWindowState::GetPortName() const {
+  if (!devicePath.empty()) return devicePath;
+  const int16_t n = GetPortNr();
+  return n == 4 ? "COM" + com4Box : "COM" + std::to_string(n);
+}
+
+std::string ReceiverWindowState::GetSelectedSpeed() const {
+  return (speedOption == "9600" || speedOption == "38400") ? speedOption : "115200";
+}
+
+bool ReceiverWindowState::PortBoxAccepts(char c) {
+  return (c >= '0' && c <= '9') || static_cast<unsigned char>(c) < 32;
+}
+
+void ReceiverWindowState::PortBoxLeft() {
+  int64_t v = LeadingNumber(com4Box);
+  std::string text = std::to_string(v);
+  if (v > 255) text.pop_back();
+  if (v < 1) text = "1";
+  com4Box = text;
+}
+
+LinkSettings ReceiverWindowState::linkSettings() const {
+  return {GetPortName(), comDevice, GetSelectedSpeed()};
+}
+
+// ---- Log, lamps, panels -------------------------------------------------------------------
+
+void ReceiverWindowState::LogItem(const std::string& text, const std::string& replacePrefix,
+                                  double seconds) {
+  bool replaced = false;
+  if (!replacePrefix.empty()) {
+    // p is 1-based: the CR of the last CR LF in the final 256 characters, or 1.
+    size_t p = log_.size() > 257 ? log_.size() - 256 : 1;
+    for (;;) {
+      const size_t from = p + 1;  // 0-based index of position p + 2
+      if (from >= log_.size()) break;
+      const size_t crlf = log_.find(kCrLf, from);
+      if (crlf == std::string::npos) break;
+      p = crlf + 1;
+    }
+    const size_t from = p + 1;
+    if (from <= log_.size() &&
+        EqualsIgnoreCase(std::string_view(log_).substr(from, replacePrefix.size()),
+                         replacePrefix) &&
+        log_.size() - from >= replacePrefix.size()) {
+      log_.resize(p - 1);
+      replaced = true;
+    }
+  }
+  std::string clean;
+  for (char c : text)
+    if (c != '\r' && c != '\n') clean.push_back(c);
+  AddLine(Trim(clean) + TimeSuffix(seconds), replaced);
+}
+
+void ReceiverWindowState::AddLine(const std::string& line, bool replacedLast) {
+  if (!log_.empty()) log_ += kCrLf;
+  log_ += line;
+  if (view_) view_->logLineAdded(line, replacedLast);
+}
+
+void ReceiverWindowState::NotifyLights() {
+  if (view_) view_->lightsChanged(lights_);
+}
+
+void ReceiverWindowState::AbortCommand() {
+  if (services_.ui.ask(T(msg::kAbortQuestion) + kCrLf + T(msg::kAbortTakesTime), Buttons::YesNo,
+                       Icon::Question, Answer::No) == Answer::Yes)
+    engine_.RequestAbort();
+}
+
+void ReceiverWindowState::ExpandAdvanced(bool expand) {
+  advancedPanel = expand;
+  if (expand) {
+    portFrameEnabled = speedFrameEnabled = true;
+  } else {
+    portFrameEnabled = !lights_.portOpen;
+    speedFrameEnabled = !lights_.connected;
+  }
+}
+
+void ReceiverWindowState::ToggleConnectedLamp() {
+  if (!advancedPanel) return;
+  engine_.ToggleConnected();
+}
+
+void ReceiverWindowState::TogglePortLamp() {
+  if (!advancedPanel) return;
+  engine_.TogglePortOpen();
+}
+
+// ---- Segment bar --------------------------------------------------------------------------
+
+void ReceiverWindowState::NotifySegment(int s) {
+  if (view_) view_->segmentChanged(s, segments_[s]);
+}
+
+void ReceiverWindowState::SetSegmentState(int s, SegmentState state) {
+  if (s < 0 || s >= kSegmentCount) return;
+  const int code = static_cast<int>(state);
+  if (code < 1 || code > 5) return;
+  segments_[s].state = state;
+  segments_[s].clickable = StateClickable(state);
+  NotifySegment(s);
+}
+
+SegmentStates ReceiverWindowState::segmentStates() const {
+  SegmentStates states{};
+  for (int s = 0; s < kSegmentCount; ++s) states[s] = segments_[s].state;
+  return states;
+}
+
+bool ReceiverWindowState::BlockIsSelected(int b) const {
+  const int s = BlockToSegment(b);
+  return s >= 0 && s < kSegmentCount && IsSelected(segments_[s].state);
+}
+
+void ReceiverWindowState::EnableSegmentBar(bool flag) {
+  if (!writeMode_) flag = false;
+  for (int s = 0; s <= lastSegmentInUse(); ++s) {
+    segments_[s].clickable = flag;
+    NotifySegment(s);
+  }
+}
+
+void ReceiverWindowState::InitialSegments(const Document& image) {
+  for (int s = 0; s < kSegmentCount; ++s) {
+    if (writeMode_) {
+      segments_[s].tooltip = SegmentTooltip(image, services_, s, true);
+      SetSegmentState(s, s < 5 ? (SegmentHasData(image, s, false) ? SegmentState::Selected
+                                                                  : SegmentState::Unselected)
+                               : SegmentState::UnselectedLocked);
+    } else {
+      segments_[s].tooltip.clear();
+      SetSegmentState(s, s < 5 ? SegmentState::SelectedLocked : SegmentState::UnselectedLocked);
+    }
+  }
+}
+
+void ReceiverWindowState::ClickSegment(int s) {
+  if (!writeMode_ || running_ || s < 0 || s >= kSegmentCount || !segments_[s].clickable) return;
+  SetSegmentState(s, segments_[s].state == SegmentState::Selected ? SegmentState::Unselected
+                                                                  : SegmentState::Selected);
+}
+
+void ReceiverWindowState::SelectAll() {
+  if (!writeMode_) return;
+  for (int s = 0; s <= lastSegmentInUse(); ++s) SetSegmentState(s, SegmentState::Selected);
+}
+
+void ReceiverWindowState::SelectNone() {
+  if (!writeMode_) return;
+  for (int s = 0; s <= lastSegmentInUse(); ++s) SetSegmentState(s, SegmentState::Unselected);
+}
+
+void ReceiverWindowState::InitialSelection(const Document& image) {
+  if (!writeMode_) return;
+  for (int s = 0; s <= lastSegmentInUse(); ++s)
+    SetSegmentState(s, SegmentHasData(image, s, fullFirmware()) ? SegmentState::Selected
+                                                                : SegmentState::Unselected);
+}
+
+void ReceiverWindowState::SelectDataAreaOnly() {
+  if (!writeMode_ || !chkFull2Mb) return;
+  for (int s = 0; s <= kLastDataSegment; ++s) SetSegmentState(s, SegmentState::Selected);
+  for (int s = 5; s <= kLastFirmwareSegment; ++s) SetSegmentState(s, SegmentState::Unselected);
+}
+
+void ReceiverWindowState::SelectFirmwareOnly() {
+  if (!writeMode_ || !chkFull2Mb) return;
+  for (int s = 0; s <= kLastDataSegment; ++s) SetSegmentState(s, SegmentState::Unselected);
+  for (int s = 5; s <= kLastFirmwareSegment; ++s) SetSegmentState(s, SegmentState::Selected);
+}
+
+// ---- Commands -----------------------------------------------------------------------------
+
+bool ReceiverWindowState::Connect() {
+  engine_.setLink(linkSettings());
+  const bool connected = engine_.Connect();
+  ConnectEnded(connected);
+  return connected;
+}
+
+void ReceiverWindowState::ConnectEnded(bool connected) {
+  if (connected) speedFrameEnabled = false;
+}
+
+bool ReceiverWindowState::Disconnect() {
+  engine_.setLink(linkSettings());
+  return engine_.Disconnect();
+}
+
+void ReceiverWindowState::OpenPortButton() {
+  engine_.setLink(linkSettings());
+  engine_.OpenPortButton();
+}
+
+bool ReceiverWindowState::ReadCommand(std::string& bytes) {
+  return engine_.ReadCommand(transferOptions(), bytes);
+}
+
+bool ReceiverWindowState::WriteCommand(const Document& image) {
+  return engine_.WriteCommand(image, transferOptions(), segmentStates());
+}
+
+uint32_t ReceiverWindowState::CompareCommand(bool all, const Document& image) {
+  if (all && engine_.connected()) SelectAll();
+  return engine_.CompareCommand(image, fullFirmware(), segmentStates());
+}
+
+bool ReceiverWindowState::EraseDataArea() {
+  return engine_.EraseDataArea();
+}
+
+bool ReceiverWindowState::EepromCommand(bool erase) {
+  return engine_.EepromCommand(writeMode_, erase);
+}
+
+bool ReceiverWindowState::CompareEeprom() {
+  return engine_.CompareEeprom();
+}
+
+// ---- The engine's reports -----------------------------------------------------------------
+
+void ReceiverWindowState::logLineAdded(const std::string& line, bool replacedLast) {
+  AddLine(line, replacedLast);
+}
+
+void ReceiverWindowState::progressChanged(const Progress& p) {
+  progress_ = p;
+  if (view_) view_->progressChanged(p);
+}
+
+void ReceiverWindowState::linkChanged(const LinkState& state) {
+  const bool wasOpen = lights_.portOpen;
+  lights_.portOpen = state.portOpen;
+  lights_.connected = state.connected;
+  lights_.speedLabel = state.portOpen ? "(" + state.speed + "bps.)" : "";
+  if (state.connected && state.operationsEnabled) {
+    lights_.dataButton = true;
+    lights_.eepromButton = true;
+    if (writeMode_) lights_.compareButton = true;
+  } else if (!state.connected) {
+    lights_.dataButton = lights_.eepromButton = lights_.compareButton = false;
+  }
+  // The port choices are fixed while the port is open; the speed also while connected.
+  if (!state.portOpen) {
+    portFrameEnabled = speedFrameEnabled = true;
+  } else if (!wasOpen) {
+    portFrameEnabled = false;
+  }
+  NotifyLights();
+}
+
+void ReceiverWindowState::segmentStateChanged(int s, SegmentState state) {
+  SetSegmentState(s, state);
+}
+
+void ReceiverWindowState::operationChanged(bool running, const std::string& caption) {
+  running_ = running;
+  if (running) {
+    advancedPanel = false;
+    lights_.dataButton = lights_.eepromButton = lights_.compareButton = false;
+    NotifyLights();
+    EnableSegmentBar(false);
+    if (view_) view_->operationChanged(true, caption);
+  } else {
+    if (view_) view_->operationChanged(false, caption);
+    EnableSegmentBar(true);
+  }
+}
+
+}  // namespace tolvarin::receiver

@@ -1,0 +1,341 @@
+// The Receiver I/O window's state without a port: log, lamps, port choices, option boxes and
+// segment bar, and what it hands the engine.
+#include "receiver/receiver_window_state.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "config/setting_keys.h"
+#include "core/block_table.h"
+#include "receiver/receiver_engine.h"
+#include "sample_image.h"
+#include "test_support.h"
+
+namespace tolvarin::receiver {
+namespace {
+
+using tolvarin::testing::TestReceiverImage;
+
+// An engine with its window state, without a port.
+struct Receiver {
+  explicit Receiver(TestReceiverImage& t) : engine(t.svc), window(t.svc, engine) {
+    engine.setObserver(&window);
+  }
+  ReceiverEngine engine;
+  ReceiverWindowState window;
+};
+
+// What the view saw when an operation began.
+struct AtOperationStart : ReceiverObserver {
+  explicit AtOperationStart(const ReceiverWindowState& w) : w(w) {}
+  void operationChanged(bool running, const std::string&) override {
+    if (!running) return;
+    lights = w.lights();
+    segment0Clickable = w.segment(0).clickable;
+  }
+  const ReceiverWindowState& w;
+  Lights lights;
+  bool segment0Clickable = true;
+};
+
+struct ReceiverWindowRules : ::testing::Test {
+  TestReceiverImage t;
+  Receiver rx{t};
+  ReceiverWindowState& session = rx.window;
+  void Load(const samples::SampleOptions& o = {}) {
+    t.doc.data.Assign(samples::MakeSampleImage(o));
+    t.Scan();
+  }
+};
+
+TEST_F(ReceiverWindowRules, LogItemStripsLineBreaksAndReplacesALastLineByPrefix) {
+  session.LogItem("  first\r\nline  ");
+  session.LogItem("second", {}, 75);
+  EXPECT_EQ(session.log(), "firstline\r\nsecond (1 min,15 sec)");
+  session.LogItem("Progress 10%");
+  session.LogItem("Progress 20%", "progress");
+  EXPECT_EQ(session.log(), "firstline\r\nsecond (1 min,15 sec)\r\nProgress 20%");
+  session.LogItem("other", "Progress");
+  EXPECT_EQ(session.log(), "firstline\r\nsecond (1 min,15 sec)\r\nother");
+}
+
+TEST_F(ReceiverWindowRules, LampsAndButtonsFollowTheLink) {
+  session.Open(true, t.doc);
+  EXPECT_FALSE(session.lights().dataButton);
+  session.ExpandAdvanced(true);
+  session.TogglePortLamp();
+  session.ToggleConnectedLamp();
+  EXPECT_TRUE(session.lights().portOpen);
+  EXPECT_TRUE(session.lights().dataButton && session.lights().eepromButton &&
+              session.lights().compareButton);
+  // An operation (here an erase that finds no port) turns the buttons and the bar off while it
+  // runs and on again after.
+  AtOperationStart seen(session);
+  session.setObserver(&seen);
+  t.ui.queueAnswer(Answer::Yes);
+  EXPECT_FALSE(session.EraseDataArea());
+  session.setObserver(nullptr);
+  EXPECT_FALSE(seen.lights.dataButton);
+  EXPECT_FALSE(seen.segment0Clickable);
+  EXPECT_TRUE(session.lights().dataButton);
+  EXPECT_TRUE(session.segment(0).clickable);
+  EXPECT_FALSE(session.advancedPanel);  // an operation folds the advanced panel away
+  session.ToggleConnectedLamp();
+  EXPECT_TRUE(session.lights().connected);
+  session.ExpandAdvanced(true);
+  session.ToggleConnectedLamp();
+  EXPECT_FALSE(session.lights().dataButton || session.lights().compareButton);
+
+  // The Abort question: only Yes sets the flag.
+  t.ui.queueAnswer(Answer::No);
+  session.AbortCommand();
+  EXPECT_FALSE(rx.engine.abortRequested());
+  t.ui.queueAnswer(Answer::Yes);
+  session.AbortCommand();
+  EXPECT_TRUE(rx.engine.abortRequested());
+  EXPECT_EQ(t.ui.texts().back(),
+            "Do you want to abort the operation ?\r\n(Aborting can take some times, since the "
+            "current operation will be fineshed first)");
+
+  Receiver readingRx(t);
+  ReceiverWindowState& reading = readingRx.window;
+  reading.Open(false, t.doc);
+  reading.ExpandAdvanced(true);
+  reading.ToggleConnectedLamp();
+  EXPECT_TRUE(reading.lights().dataButton);
+  EXPECT_FALSE(reading.lights().compareButton);
+}
+
+TEST_F(ReceiverWindowRules, PortChoicesAreLoadedCheckedAndStored) {
+  t.settings.set(settings::kComPort, "4");
+  t.settings.set(settings::kComSpeed, "9600");
+  t.settings.set(settings::kCom4Port, "300");
+  t.settings.set(settings::kComDevice, "/dev/ttyUSB");
+  session.Open(false, t.doc);
+  EXPECT_EQ(session.linkSettings().comDevice, "/dev/ttyUSB");
+  EXPECT_EQ(session.GetPortNr(), 4);
+  EXPECT_EQ(session.GetSelectedSpeed(), "115200");  // 9600 leaves the choice as it was
+  EXPECT_EQ(session.GetPortName(), "COM4");
+
+  const struct {
+    const char* typed;
+    const char* left;
+  } box[] = {{"12ab", "12"}, {"300", "30"}, {"0", "1"}, {"abc", "1"}, {"255", "255"}};
+  for (const auto& b : box) {
+    session.com4Box = b.typed;
+    session.PortBoxLeft();
+    EXPECT_EQ(session.com4Box, b.left) << b.typed;
+  }
+  EXPECT_TRUE(ReceiverWindowState::PortBoxAccepts('7'));
+  EXPECT_FALSE(ReceiverWindowState::PortBoxAccepts('x'));
+
+  session.speedOption = "38400";
+  EXPECT_TRUE(session.Close());  // nothing open: no question
+  EXPECT_EQ(t.settings.get(settings::kComSpeed), "38400");
+  EXPECT_EQ(t.settings.get(settings::kComPort), "4");
+  EXPECT_EQ(t.settings.get(settings::kCom4Port), "255");
+  EXPECT_TRUE(t.ui.texts().empty());
+}
+
+TEST_F(ReceiverWindowRules, ClosingWhileConnectedAsks) {
+  session.Open(false, t.doc);
+  session.ExpandAdvanced(true);
+  session.TogglePortLamp();
+  session.ToggleConnectedLamp();
+  t.ui.queueAnswer(Answer::No);
+  EXPECT_FALSE(session.Close());
+  EXPECT_EQ(t.ui.texts().back(), "You're still connected to the Receiver!\r\nExit anyway ?");
+}
+
+TEST_F(ReceiverWindowRules, SegmentMapAndTooltips) {
+  const struct {
+    int s;
+    int64_t start, size;
+  } map[] = {
+      {0, 0, 0x10000}, {1, 0x10000, 0x10000}, {2, 0x20000, 0x20000}, {16, 0x1E0000, 0x20000}};
+  for (const auto& m : map) {
+    EXPECT_EQ(SegmentStart(m.s), m.start);
+    EXPECT_EQ(SegmentSize(m.s), m.size);
+  }
+  const int blocks[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {7, 4}, {8, 5}, {31, 16}};
+  for (const auto& b : blocks) EXPECT_EQ(BlockToSegment(b[0]), b[1]);
+
+  Load();
+  EXPECT_EQ(SegmentTooltip(t.doc, t.svc, 2, true),
+            "Nr : 3, Data Area, Block 2 : " + t.doc.blocks[2].name.substr(0, 4) + ", Block 3 : " +
+                t.doc.blocks[3].name.substr(0, 4) + ", Start : 7FE20000 Length : 128Kb");
+  EXPECT_EQ(SegmentTooltip(t.doc, t.svc, 0, false),
+            "Nr : 1, Data Area, Start : 7FE00000 Length : 64Kb");
+  EXPECT_EQ(SegmentTooltip(t.doc, t.svc, 5, true),
+            "Nr : 6, Firmware, Start : 7FE80000 Length : 128Kb");
+}
+
+TEST_F(ReceiverWindowRules, SelectionFollowsTheBlocksWithDataAndTheMenu) {
+  Load();
+  session.Open(true, t.doc);
+  for (int s = 0; s < 5; ++s)
+    EXPECT_EQ(session.segment(s).state,
+              SegmentHasData(t.doc, s, false) ? SegmentState::Selected : SegmentState::Unselected);
+  EXPECT_EQ(session.segment(5).state, SegmentState::UnselectedLocked);
+  EXPECT_FALSE(session.segment(5).clickable);
+
+  session.SelectNone();
+  session.ClickSegment(2);
+  EXPECT_TRUE(session.BlockIsSelected(2) && session.BlockIsSelected(3));
+  EXPECT_FALSE(session.BlockIsSelected(4));
+  session.ClickSegment(2);
+  EXPECT_FALSE(session.BlockIsSelected(3));
+  session.ClickSegment(5);  // locked
+  EXPECT_EQ(session.segment(5).state, SegmentState::UnselectedLocked);
+  session.SelectAll();
+  for (int s = 0; s < 5; ++s) EXPECT_EQ(session.segment(s).state, SegmentState::Selected);
+  EXPECT_EQ(session.segment(6).state, SegmentState::UnselectedLocked);
+
+  // Read mode: the bar does not react.
+  Receiver readingRx(t);
+  ReceiverWindowState& reading = readingRx.window;
+  reading.Open(false, t.doc);
+  EXPECT_EQ(reading.segment(0).state, SegmentState::SelectedLocked);
+  reading.ClickSegment(0);
+  EXPECT_EQ(reading.segment(0).state, SegmentState::SelectedLocked);
+  reading.SetFullFirmwareOption(true, t.doc);
+  EXPECT_EQ(reading.segment(16).state, SegmentState::SelectedLocked);
+}
+
+TEST_F(ReceiverWindowRules, FullFirmwareOptionShowsTheDisclaimerOnceAndFollowsTheImageSize) {
+  Load();
+  session.Open(true, t.doc);
+  session.SetFullFirmwareOption(true, t.doc);  // a 512 KB image: the box is not shown
+  EXPECT_FALSE(session.chkFull2Mb);
+
+  samples::SampleOptions o;
+  o.firmware = true;
+  Load(o);
+  session.Open(true, t.doc);
+  session.SetFullFirmwareOption(true, t.doc);
+  EXPECT_TRUE(session.chkFull2Mb);
+  EXPECT_EQ(session.segment(9).state, SegmentState::Selected);
+  ASSERT_EQ(t.ui.shown().size(), 1u);
+  EXPECT_EQ(t.ui.shown()[0].title, "Disclaimer");
+  EXPECT_EQ(t.settings.get(settings::kWarning), "1");
+  session.SelectFirmwareOnly();
+  EXPECT_EQ(session.segment(0).state, SegmentState::Unselected);
+  EXPECT_EQ(session.segment(16).state, SegmentState::Selected);
+  session.SetFullFirmwareOption(false, t.doc);
+  session.SetFullFirmwareOption(true, t.doc);
+  EXPECT_EQ(t.ui.shown().size(), 1u);
+  session.SetFullFirmwareOption(false, t.doc);
+  EXPECT_EQ(session.segment(9).state, SegmentState::UnselectedLocked);
+}
+
+TEST_F(ReceiverWindowRules, CommandsNeedAConnection) {
+  Load();
+  session.Open(true, t.doc);
+  EXPECT_FALSE(session.WriteCommand(t.doc));
+  EXPECT_FALSE(session.EraseDataArea());
+  EXPECT_EQ(session.CompareCommand(false, t.doc), kCompareAborted);
+  EXPECT_FALSE(session.EepromCommand(false));
+  EXPECT_FALSE(session.Disconnect());
+  const auto shown = t.ui.shown();
+  ASSERT_EQ(shown.size(), 5u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(shown[i].text, "Not connected");
+    EXPECT_EQ(shown[i].icon, Icon::Critical);
+  }
+}
+
+// The block table maps onto the 64 KB flash blocks by address: Philips DSI has four 16 KB
+// blocks in each, Strong's 65544-byte blocks each reach into the next flash block.
+TEST_F(ReceiverWindowRules, PreselectionAndTooltipsFollowWhereTheBlocksLieInFlash) {
+  const struct {
+    ReceiverFamily family;
+    std::vector<int> selected;
+    int segment;
+    std::string tooltip;
+  } cases[] = {
+      {ReceiverFamily::PhilipsDsi,
+       {0, 1},
+       0,
+       "Nr : 1, Data Area, Block 0 : SAVE, Block 1 : TCS, Block 2 : TPT, Block 3 : SET, "
+       "Start : 7FE00000 Length : 64Kb"},
+      {ReceiverFamily::PhilipsDsi, {0, 1}, 2, "Nr : 3, Data Area, Start : 7FE20000 Length : 128Kb"},
+      {ReceiverFamily::Strong,
+       {0, 1, 2, 3},
+       1,
+       "Nr : 2, Data Area, Block 0 : TCS, Block 1 : TPT, Start : 7FE10000 Length : 64Kb"},
+      {ReceiverFamily::Strong,
+       {0, 1, 2, 3},
+       4,
+       "Nr : 5, Data Area, Block 5 : ----, Block 6 : ----, Block 7 : ----, Start : 7FE60000 "
+       "Length : 128Kb"},
+      {ReceiverFamily::Philips,
+       {0, 1, 2, 3},
+       1,
+       "Nr : 2, Data Area, Block 1 : TPT, Start : 7FE10000 Length : 64Kb"},
+  };
+  for (const auto& c : cases) {
+    samples::SampleOptions o;
+    o.family = c.family;
+    Load(o);
+    ASSERT_EQ(t.doc.family, c.family);
+    session.Open(true, t.doc);
+    for (int s = 0; s <= kLastDataSegment; ++s) {
+      const bool selected = std::find(c.selected.begin(), c.selected.end(), s) != c.selected.end();
+      EXPECT_EQ(session.segment(s).state,
+                selected ? SegmentState::Selected : SegmentState::Unselected)
+          << static_cast<int>(c.family) << " segment " << s;
+    }
+    EXPECT_EQ(session.segment(c.segment).tooltip, c.tooltip);
+    session.SelectNone();
+    session.InitialSelection(t.doc);  // the menu's selection agrees with the opening's
+    for (int s = 0; s <= kLastDataSegment; ++s)
+      EXPECT_EQ(IsSelected(session.segment(s).state),
+                std::find(c.selected.begin(), c.selected.end(), s) != c.selected.end());
+  }
+}
+
+// The option boxes mean different things in each mode; the engine gets them by meaning.
+TEST_F(ReceiverWindowRules, OptionBoxesReachTheEngineByWhatTheyMeanInEachMode) {
+  samples::SampleOptions o;
+  o.firmware = true;
+  Load(o);
+  t.settings.set(settings::kWarning, "1");
+  const struct {
+    bool writeMode, verify, smart, full2Mb;
+    TransferOptions want;
+  } cases[] = {
+      // Read: chkVerify is "&Full Firmware (2Mb)", chkSmart "&Smart I/O".
+      {false, true, false, false, {true, false, false, false}},
+      {false, false, true, true, {false, true, false, false}},
+      // Write: "Verify Writes", "Ignore empty space", and the full firmware box.
+      {true, true, false, false, {false, false, true, false}},
+      {true, false, true, true, {true, false, false, true}},
+  };
+  for (const auto& c : cases) {
+    session.Open(c.writeMode, t.doc);
+    session.chkVerify = c.verify;
+    session.chkSmart = c.smart;
+    session.chkFull2Mb = c.full2Mb;
+    const TransferOptions got = session.transferOptions();
+    EXPECT_EQ(got.fullFirmware, c.want.fullFirmware) << c.writeMode << c.verify << c.smart;
+    EXPECT_EQ(got.smartIo, c.want.smartIo) << c.writeMode << c.verify << c.smart;
+    EXPECT_EQ(got.verifyWrites, c.want.verifyWrites) << c.writeMode << c.verify << c.smart;
+    EXPECT_EQ(got.ignoreEmptySpace, c.want.ignoreEmptySpace) << c.writeMode << c.verify << c.smart;
+  }
+  // The port choices as the engine opens them.
+  session.portOption = 4;
+  session.com4Box = "12";
+  session.comDevice = "/dev/ttyUSB";
+  session.speedOption = "38400";
+  const LinkSettings link = session.linkSettings();
+  EXPECT_EQ(link.portName, "COM12");
+  EXPECT_EQ(link.comDevice, "/dev/ttyUSB");
+  EXPECT_EQ(link.speed, "38400");
+  session.devicePath = "/dev/pts/9";
+  EXPECT_EQ(session.linkSettings().portName, "/dev/pts/9");
+}
+
+}  // namespace
+}  // namespace tolvarin::receiver
