@@ -6,7 +6,7 @@ PACKAGES=(
   qt6-base-dev libgl1-mesa-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
-  python3
+  python3 xxd
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -34,6 +34,8 @@
 #include "app/help_window.h"
 #include "config/setting_keys.h"
 #include "core/data_area.h"
+#include "viewers/block_viewer_window.h"
+#include "viewers/list_viewer_window.h"
 
 namespace tolvarin {
 namespace {
@@ -255,6 +257,23 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
   const std::string name2 = app_.services().settings.get(settings::kButton2Name);
   custom1_->setText(Text(name1.empty() ? settings::kDefaultButtonCaption : name1));
   custom2_->setText(Text(name2.empty() ? settings::kDefaultButtonCaption : name2));
+
+  // The viewers read the image and the list files as they are when opened.
+  openBlockViewer = [this] {
+    const MainFormState& f = app_.form();
+    auto* viewer = new BlockViewerWindow(app_.services(), app_.document(), f.lists, f.selectedBlock,
+                                         f.scope == BlockScope::WholeArea, this);
+    viewer->setWindowIcon(windowIcon());
+    viewer->show();
+  };
+  openListViewer = [this] {
+    const MainFormState& f = app_.form();
+    const ListViewerContent content = LoadViewerLists(
+        app_.services(), f.lists, app_.document().blockSize, f.tcsBinBox, f.tptBinBox);
+    auto* viewer = new ListViewerWindow(content, this);
+    viewer->setWindowIcon(windowIcon());
+    viewer->show();
+  };
 
   // Wiring: each command runs in the controller; the window shows what changed.
   connect(load_, &QPushButton::clicked, this, &MainWindow::loadBin);

@@ -1,8 +1,10 @@
-// info, save-block, load-block, clear-block.
+// info, save-block, load-block, clear-block, hexdump.
 #include <cstdio>
 
 #include "cli/cli.h"
 #include "core/data_files.h"
+#include "core/hex_dump.h"
+#include "viewers/block_view.h"
 
 namespace tolvarin::cli {
 namespace {
@@ -101,6 +103,31 @@ int ClearBlockCmd(const Command& self, Context& c, const std::vector<std::string
   return StatusOf(s.app.WriteImageBack(b.image));
 }
 
+// The block viewer's hex text of a block or of the whole data area, on standard output.
+int HexDumpCmd(const Command& self, Context& c, const std::vector<std::string>& argv) {
+  Args a(argv, {}, {"--whole"});
+  if (a.help()) return std::printf("%s", self.usage.c_str()), kOk;
+  if (!a.ok()) return UsageError(self, a.error());
+  const auto& p = a.positional();
+  if (p.empty() || p.size() > 2) return UsageError(self, "expects IMAGE and an optional K");
+  if (p[0].empty()) return UsageError(self, "IMAGE is empty");
+  int k = 0;
+  if (p.size() == 2) {
+    if (p[1].size() != 1 || p[1][0] < '0' || p[1][0] > '7')
+      return UsageError(self, "K must be 0 to 7");
+    k = p[1][0] - '0';
+  }
+  AppSession s(c);
+  if (s.app.LoadBin(p[0]) != Outcome::Done) return kFailed;
+  const bool whole = a.has("--whole");
+  if (!whole && !BlockListed(s, k)) return kFailed;
+  const BlockView view = ShowBlock(s.svc, s.app.document(), s.app.form().lists, k, whole);
+  const std::string text = FillHexView(view.bytes);
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    return Fail(kFailed, "could not write the hex text to standard output");
+  return kOk;
+}
+
 }  // namespace
 
 std::vector<Command> DataFileCommands() {
@@ -131,8 +158,18 @@ std::vector<Command> DataFileCommands() {
                "Fills the bytes of block K and writes IMAGE back. With --scope data the block's\n"
                "header length is set to 0 only with --yes.\n",
                {}});
+  v.push_back({"hexdump",
+               "print the block viewer's hex text of a block or of the whole data area",
+               "Usage: tolvarin-cli hexdump IMAGE [K] [--whole]\n"
+               "Prints block K (0 to 7, default 0) of IMAGE as the block viewer shows it: 16\n"
+               "bytes a line, the offset within the block, the bytes in hex and as characters\n"
+               "(ISO-8859-1; \".\" for control characters). --whole prints the first 512 KB.\n",
+               {}});
   v[0].run = [c = v[0]](Context& ctx, const std::vector<std::string>& a) {
     return Info(c, ctx, a);
+  };
+  v[4].run = [c = v[4]](Context& ctx, const std::vector<std::string>& a) {
+    return HexDumpCmd(c, ctx, a);
   };
   v[1].run = [c = v[1]](Context& ctx, const std::vector<std::string>& a) {
     return SaveBlockCmd(c, ctx, a);

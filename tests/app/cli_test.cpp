@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_runner.h"
+#include "core/hex_dump.h"
 #include "sample_image.h"
 
 namespace tolvarin {
@@ -88,6 +89,21 @@ TEST_F(Cli, BlockCommandsAskBeforeReplacingAndWriteTheImageBack) {
   ASSERT_EQ(r.status, 0) << r.err;
   r = RunCli(home, "info " + img);
   EXPECT_NE(r.out.find("Block:0 CODE"), std::string::npos) << r.out;
+}
+
+TEST_F(Cli, HexdumpPrintsTheViewersTextOfABlockOrTheWholeArea) {
+  const std::string img = Sample("img.bin");
+  const std::string bytes = testing::ReadFile(home.file("img.bin"));
+  auto r = RunCli(home, "hexdump " + img + " 1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, FillHexView(bytes.substr(65536, 65536)));
+  r = RunCli(home, "hexdump " + img + " --whole");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.size(), 32768u * 79);
+  EXPECT_EQ(r.out.substr(0, 79), FillHexView(bytes.substr(0, 16)));
+  EXPECT_EQ(RunCli(home, "hexdump " + img + " 9").status, 2);
+  EXPECT_EQ(RunCli(home, "hexdump").status, 2);
+  EXPECT_EQ(RunCli(home, "hexdump " + ShellQuote(home.file("missing.bin"))).status, 1);
 }
 
 }  // namespace

@@ -22,20 +22,13 @@
 #include "config/qt_settings_store.h"
 #include "config/setting_keys.h"
 #include "sample_image.h"
+#include "support/test_application.h"
 #include "test_support.h"
 
 namespace tolvarin {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "gui_tests";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: tearing the application down after main has returned crashes the xcb
-  // platform, which the screenshots run on.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using testing::App;
 
 TEST(MainWindow, LoadsAFileAndShowsItsBlocks) {
   App();

@@ -1,0 +1,18 @@
+// The one Qt application of a window test binary.
+#pragma once
+
+#include <QApplication>
+
+namespace tolvarin::testing {
+
+inline QApplication& App() {
+  static int argc = 1;
+  static char name[] = "window_tests";
+  static char* argv[] = {name, nullptr};
+  // Never destroyed: tearing the application down after main has returned crashes the xcb
+  // platform, which the screenshots run on.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+}  // namespace tolvarin::testing
