@@ -34,6 +34,7 @@
 #include "app/help_window.h"
 #include "config/setting_keys.h"
 #include "core/data_area.h"
+#include "receiver/receiver_window.h"
 #include "viewers/block_viewer_window.h"
 #include "viewers/list_viewer_window.h"
 
@@ -297,11 +298,13 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
   connect(config_, &QPushButton::clicked, this, [this] {
     if (openConfiguration) openConfiguration();
   });
+  openReadSat = [this] { readSat(); };
+  openWriteSat = [this] { writeSat(); };
   connect(readSat_, &QPushButton::clicked, this, [this] {
-    if (openReadSat) run(openReadSat);
+    if (openReadSat) openReadSat();
   });
   connect(writeSat_, &QPushButton::clicked, this, [this] {
-    if (openWriteSat) run(openWriteSat);
+    if (openWriteSat) openWriteSat();
   });
   connect(swap_, &QPushButton::clicked, this, [this] { run([this] { app_.SwapDiseqc(); }); });
   connect(cleanup_, &QPushButton::clicked, this,
@@ -350,48 +353,48 @@ void MainWindow::Form1_Translate() {
     if (tip >= 0) w->setToolTip(Text(t[tip]));
   };
   auto tipOnly = [&](QWidget* w, int tip) { w->setToolTip(Text(t[tip])); };
-  tptFrame_->setTitle(Text(t[101]));
-  caption(tptTxtButton_, 102, 103);
-  caption(tptBinButton_, 104, 105);
-  tipOnly(tptBin_, 108);
-  tipOnly(tptTxt_, 109);
-  tipOnly(tpt2Txt_, 110);
-  tipOnly(txt2Tpt_, 111);
-  caption(tptMaxLabel_, 181);
-  tcsFrame_->setTitle(Text(t[112]));
-  caption(tcsTxtButton_, 113, 114);
-  caption(tcsBinButton_, 115, 116);
-  tipOnly(txt2Tcs_, 117);
-  tipOnly(tcs2Txt_, 118);
-  tipOnly(tcsTxt_, 119);
-  tipOnly(tcsBin_, 120);
-  caption(tcsMaxLabel_, 181);
-  caption(clean_, 106, 107);
-  fileFrame_->setTitle(Text(t[121]));
-  caption(save_, 122, 123);
-  caption(load_, 124, 125);
-  caption(readSat_, 170, 171);
-  caption(writeSat_, 172, 173);
-  caption(config_, 64, 64);
-  caption(fileCaption_, 126);
-  caption(sizeCaption_, 6);
-  caption(statusCaption_, 261);
-  caption(typeCaption_, 262);
-  controlFrame_->setTitle(Text(t[127]));
-  caption(optArea_, 128, 129);
-  caption(optBlock_, 130, 131);
-  caption(optData_, 132, 133);
-  caption(clearBlock_, 134, 135);
-  caption(swap_, 136, 137);
-  caption(cleanup_, 148, 149);
-  caption(readBlock_, 138, 139);
-  caption(saveBlock_, 140, 141);
-  caption(viewBlock_, 142, 143);
-  caption(viewList_, 144, 145);
-  caption(about_, 146, 147);
-  caption(pioneer_, 150, 151);
-  caption(export_, 185, 186);
-  caption(import_, 187, 188);
+  tptFrame_->setTitle(Text(t[msg::kTptFrame]));
+  caption(tptTxtButton_, msg::kTptTxtButton, msg::kTptTxtTip);
+  caption(tptBinButton_, msg::kTptBinButton, msg::kTptBinTip);
+  tipOnly(tptBin_, msg::kTptBinaryBoxTip);
+  tipOnly(tptTxt_, msg::kTptTextBoxTip);
+  tipOnly(tpt2Txt_, msg::kTptToTextTip);
+  tipOnly(txt2Tpt_, msg::kTextToTptTip);
+  caption(tptMaxLabel_, msg::kMaxLabel);
+  tcsFrame_->setTitle(Text(t[msg::kTcsFrame]));
+  caption(tcsTxtButton_, msg::kTcsTxtButton, msg::kTcsTxtTip);
+  caption(tcsBinButton_, msg::kTcsBinButton, msg::kTcsBinTip);
+  tipOnly(txt2Tcs_, msg::kTextToTcsTip);
+  tipOnly(tcs2Txt_, msg::kTcsToTextTip);
+  tipOnly(tcsTxt_, msg::kTcsTextBoxTip);
+  tipOnly(tcsBin_, msg::kTcsBinaryBoxTip);
+  caption(tcsMaxLabel_, msg::kMaxLabel);
+  caption(clean_, msg::kCleanupNames, msg::kCleanupNamesTip);
+  fileFrame_->setTitle(Text(t[msg::kFileManagement]));
+  caption(save_, msg::kSaveBinCaption, msg::kSaveBinTip);
+  caption(load_, msg::kLoadBinCaption, msg::kLoadBinTip);
+  caption(readSat_, msg::kReadSatCaption, msg::kReadSatTip);
+  caption(writeSat_, msg::kWriteSatCaption, msg::kWriteSatTip);
+  caption(config_, msg::kConfiguration, msg::kConfiguration);
+  caption(fileCaption_, msg::kFileFieldLabel);
+  caption(sizeCaption_, msg::kSizeLabel);
+  caption(statusCaption_, msg::kStatusLabel);
+  caption(typeCaption_, msg::kFiletypeLabel);
+  controlFrame_->setTitle(Text(t[msg::kControls]));
+  caption(optArea_, msg::kWholeAreaOption, msg::kWholeAreaTip);
+  caption(optBlock_, msg::kFullBlockOption, msg::kFullBlockTip);
+  caption(optData_, msg::kDataOnlyOption, msg::kDataOnlyTip);
+  caption(clearBlock_, msg::kClearBlockCaption, msg::kClearBlockTip);
+  caption(swap_, msg::kSwapDiseqcCaption, msg::kSwapDiseqcTip);
+  caption(cleanup_, msg::kCleanupTpCaption, msg::kCleanupTpTip);
+  caption(readBlock_, msg::kReadBlockCaption, msg::kReadBlockTip);
+  caption(saveBlock_, msg::kSaveBlockCaption, msg::kSaveBlockTip);
+  caption(viewBlock_, msg::kViewBlockCaption, msg::kViewBlockTip);
+  caption(viewList_, msg::kViewListCaption, msg::kViewListTip);
+  caption(about_, msg::kAboutCaption, msg::kAboutTip);
+  caption(pioneer_, msg::kPioneerSwap, msg::kPioneerSwapTip);
+  caption(export_, msg::kExportCaption, msg::kExportTip);
+  caption(import_, msg::kImportCaption, msg::kImportTip);
 }
 
 int MainWindow::pixels(int twips) const {
@@ -443,7 +446,11 @@ void MainWindow::showStatus(const std::string& action, const std::string& detail
   if (text.empty()) text = doc.currentFileName;
   if (text.empty()) text = "...";
   statusBar()->showMessage(Text(text));
-  file_->setText(Text(FileFieldText(doc.currentFileName)));
+  // After a read from the receiver the field names the image it made ("Flash512K.bin"),
+  // although the name has no folder part.
+  std::string field = FileFieldText(doc.currentFileName);
+  if (field.empty() && doc.currentFileName == readSatName_) field = readSatName_;
+  file_->setText(Text(field));
   status_->setText(!doc.currentFileName.empty() && doc.dataChanged
                        ? Text(app_.services().T(msg::kFileChanged))
                        : QStringLiteral("-"));
@@ -586,6 +593,43 @@ void MainWindow::runBlockMenuEntry(const QString& caption) {
   });
 }
 
+receiver::ReceiverSession& MainWindow::receiverSession() {
+  if (!receiver_) receiver_ = std::make_unique<receiver::ReceiverSession>(app_.services());
+  return *receiver_;
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::runReceiverWindow(bool writeMode,
+                                   std::function<void(receiver::ReceiverWindow&)> closed) {
+  receiver::ReceiverWindow window(receiverSession(), app_.services(), writeMode, app_.document(),
+                                  app_.knownIdLocations(), this);
+  window.setWindowIcon(windowIcon());
+  if (receiverWindowShown)
+    QMetaObject::invokeMethod(
+        &window, [this, &window] { receiverWindowShown(window); }, Qt::QueuedConnection);
+  window.exec();
+  closed(window);
+}
+
+void MainWindow::readSat() {
+  run([this] {
+    if (app_.BeginReadSat() != Outcome::Done) return;
+    runReceiverWindow(false, [this](receiver::ReceiverWindow& w) {
+      const auto status = static_cast<ReadStatus>(static_cast<int>(w.operationStatus()));
+      app_.FinishReadSat(status, w.bytesRead());
+      if (status == ReadStatus::Completed) readSatName_ = app_.document().currentFileName;
+    });
+  });
+}
+
+void MainWindow::writeSat() {
+  run([this] {
+    if (app_.CheckWriteSat() == Outcome::Done) runReceiverWindow(true, [](auto&) {});
+    app_.ShowStatus();
+  });
+}
+
 void MainWindow::showHelp() {
   const QString topic =
       app_.form().expanded ? QStringLiteral("Inter-Adv.htm") : QStringLiteral("Interface.htm");
@@ -611,7 +655,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   // The other windows of the program close with this one, the most recent first.
   const QList<QWidget*> windows = QApplication::topLevelWidgets();
   for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-    if (*it != this && (*it)->isVisible()) (*it)->close();
+    if (*it != this && (*it)->isVisible() && !(*it)->close()) {
+      event->ignore();  // a window that is busy or asked to stay keeps the program open
+      return;
+    }
   app_.StoreSettings({x(), y(), isMinimized()});
   event->accept();
 }

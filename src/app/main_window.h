@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 
 #include "app/app_controller.h"
 
@@ -22,10 +23,16 @@ class QToolButton;
 
 namespace tolvarin {
 
+namespace receiver {
+struct ReceiverSession;
+class ReceiverWindow;
+}  // namespace receiver
+
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
   explicit MainWindow(AppController& app, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // Sets every caption and tool tip from the message table.
   void Form1_Translate();
@@ -49,6 +56,13 @@ class MainWindow : public QMainWindow {
   void runBlockMenuEntry(const QString& caption);
   // Opens the help at the topic of the current layout.
   void showHelp();
+
+  // "Read Sat" and "Write Sat": the Receiver I/O window in its mode, modal; what it read is
+  // taken over when it closes. beforeShow lets a caller (a test) drive the window.
+  void readSat();
+  void writeSat();
+  std::function<void(receiver::ReceiverWindow&)> receiverWindowShown;
+  receiver::ReceiverSession& receiverSession();
 
   // Where the desktop program opens the other windows; empty until they exist.
   std::function<void()> openBlockViewer, openListViewer, openConfiguration, openAbout, openReadSat,
@@ -76,8 +90,13 @@ class MainWindow : public QMainWindow {
   int pixels(int twips) const;
   void applyWidth();
 
+  // Opens the Receiver I/O window in the mode and waits until it is closed.
+  void runReceiverWindow(bool writeMode, std::function<void(receiver::ReceiverWindow&)> closed);
+
   AppController& app_;
   bool pushing_ = false;
+  std::unique_ptr<receiver::ReceiverSession> receiver_;
+  std::string readSatName_;  // the name a completed Read Sat gave the image
 
   QWidget* leftPanel_;
   QGroupBox* fileFrame_;

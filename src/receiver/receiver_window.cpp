@@ -1,0 +1,666 @@
+#include "receiver/receiver_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/file_io.h"
+#include "core/text_format.h"
+#include "core/write_error.h"
+#include "receiver/receiver_widgets.h"
+#include "receiver/segments.h"
+
+namespace tolvarin::receiver {
+namespace {
+
+QString Text(const std::string& s) {
+  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string Bytes(const QString& s) {
+  return s.toLatin1().toStdString();
+}
+
+const char* const kSpeeds[] = {"9600", "38400", "115200"};
+
+// "1:05" for a number of seconds.
+std::string Clock(int64_t seconds) {
+  return std::to_string(seconds / 60) + ":" + (seconds % 60 < 10 ? "0" : "") +
+         std::to_string(seconds % 60);
+}
+
+}  // namespace
+
+// The engine reports on the worker; the window state lives on the window's thread. Every report
+// is a copy posted to the window's event queue, so the state sees them in order.
+class ReceiverWindow::Bridge : public ReceiverObserver {
+ public:
+  explicit Bridge(ReceiverWindow* window) : window_(window) {}
+  void logLineAdded(const std::string& line, bool replacedLast) override {
+    post([line, replacedLast](ReceiverWindowState& s) { s.logLineAdded(line, replacedLast); });
+  }
+  void progressChanged(const Progress& p) override {
+    post([p](ReceiverWindowState& s) { s.progressChanged(p); });
+  }
+  void linkChanged(const LinkState& l) override {
+    post([l](ReceiverWindowState& s) { s.linkChanged(l); });
+  }
+  void segmentStateChanged(int seg, SegmentState state) override {
+    post([seg, state](ReceiverWindowState& s) { s.segmentStateChanged(seg, state); });
+  }
+  void operationChanged(bool running, const std::string& caption) override {
+    post([running, caption](ReceiverWindowState& s) { s.operationChanged(running, caption); });
+  }
+
+ private:
+  template <typename F>
+  void post(F f) {
+    ReceiverWindow* w = window_;
+    QMetaObject::invokeMethod(
+        w, [w, f] { f(w->session_.state); }, Qt::QueuedConnection);
+  }
+  ReceiverWindow* window_;
+};
+
+ReceiverWindow::ReceiverWindow(ReceiverSession& session, const Services& svc, bool writeMode,
+                               Document image, std::string& knownIdLocations, QWidget* parent)
+    : QDialog(parent),
+      session_(session),
+      svc_(svc),
+      image_(std::move(image)),
+      knownIds_(knownIdLocations),
+      bridge_(std::make_unique<Bridge>(this)) {
+  setModal(true);
+  auto* layout = new QVBoxLayout(this);
+
+  receiverFrame_ = new QGroupBox(this);
+  auto* top = new QHBoxLayout(receiverFrame_);
+  // Options, port and speed.
+  optionFrame_ = new QGroupBox(receiverFrame_);
+  auto* options = new QVBoxLayout(optionFrame_);
+  chkVerify_ = new QCheckBox(optionFrame_);
+  chkSmart_ = new QCheckBox(optionFrame_);
+  chkFull_ = new QCheckBox(optionFrame_);
+  options->addWidget(chkVerify_);
+  options->addWidget(chkSmart_);
+  options->addWidget(chkFull_);
+  options->addStretch(1);
+  top->addWidget(optionFrame_);
+
+  portFrame_ = new QGroupBox(QStringLiteral("Port"), receiverFrame_);
+  auto* portGrid = new QGridLayout(portFrame_);
+  const char* portCaptions[] = {"Com&1", "Com&2", "Com&3", "Com"};
+  for (int i = 0; i < 4; ++i) {
+    ports_[i] = new QRadioButton(QString::fromLatin1(portCaptions[i]), portFrame_);
+    portGrid->addWidget(ports_[i], i, 0);
+  }
+  portBox_ = new QLineEdit(portFrame_);
+  portBox_->setMaxLength(3);
+  portBox_->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
+  portBox_->installEventFilter(this);
+  portGrid->addWidget(portBox_, 3, 1);
+  top->addWidget(portFrame_);
+
+  speedFrame_ = new QGroupBox(QStringLiteral("Speed"), receiverFrame_);
+  auto* speedLayout = new QVBoxLayout(speedFrame_);
+  for (int i = 0; i < 3; ++i) {
+    speeds_[i] =
+        new QRadioButton(QString::fromLatin1(kSpeeds[i]) + QStringLiteral(" bps"), speedFrame_);
+    speedLayout->addWidget(speeds_[i]);
+  }
+  speedLayout->addStretch(1);
+  top->addWidget(speedFrame_);
+
+  // Lamps and the link buttons.
+  auto* linkBox = new QVBoxLayout;
+  auto* lamps = new QGridLayout;
+  portLamp_ = new Lamp(QColor(0xff, 0xc1, 0x07), receiverFrame_);
+  connectedLamp_ = new Lamp(QColor(0x4c, 0xaf, 0x50), receiverFrame_);
+  portLabel_ = new QLabel(receiverFrame_);
+  connectedLabel_ = new QLabel(receiverFrame_);
+  speedLabel_ = new QLabel(receiverFrame_);
+  lamps->addWidget(portLamp_, 0, 0);
+  lamps->addWidget(portLabel_, 0, 1);
+  lamps->addWidget(connectedLamp_, 1, 0);
+  lamps->addWidget(connectedLabel_, 1, 1);
+  lamps->addWidget(speedLabel_, 2, 1);
+  linkBox->addLayout(lamps);
+  connect_ = new QPushButton(receiverFrame_);
+  disconnect_ = new QPushButton(receiverFrame_);
+  linkBox->addWidget(connect_);
+  linkBox->addWidget(disconnect_);
+  linkBox->addStretch(1);
+  top->addLayout(linkBox);
+  layout->addWidget(receiverFrame_);
+
+  // The operation buttons.
+  auto* buttons = new QHBoxLayout;
+  data_ = new QPushButton(this);
+  eeprom_ = new QPushButton(this);
+  compare_ = new QPushButton(this);
+  saveLog_ = new QPushButton(QStringLiteral("Save &log..."), this);
+  saveLog_->setToolTip(QStringLiteral("Save the log as a text file: a record of what was done"));
+  for (QPushButton* b : {data_, eeprom_, compare_, saveLog_}) {
+    b->setAutoDefault(false);
+    buttons->addWidget(b);
+  }
+  buttons->addStretch(1);
+  layout->addLayout(buttons);
+
+  // The segment bar with its block labels.
+  blockFrame_ = new QGroupBox(this);
+  auto* blocks = new QGridLayout(blockFrame_);
+  for (int b = 0; b < 8; ++b) {
+    blockLabels_[b] = new QLabel(blockFrame_);
+    blocks->addWidget(blockLabels_[b], b / 4, b % 4);
+  }
+  bar_ = new SegmentBar(blockFrame_);
+  blocks->addWidget(bar_, 2, 0, 1, 4);
+  layout->addWidget(blockFrame_);
+  auto* barOnly = new QHBoxLayout;  // read mode: the bar without the block frame
+  layout->addLayout(barOnly);
+
+  // The running operation and the log.
+  operationFrame_ = new QGroupBox(this);
+  auto* operation = new QHBoxLayout(operationFrame_);
+  progress_ = new ProgressStrip(operationFrame_);
+  abort_ = new QPushButton(operationFrame_);
+  abort_->setAutoDefault(false);
+  operation->addWidget(progress_, 1);
+  operation->addWidget(abort_);
+  layout->addWidget(operationFrame_);
+  log_ = new QPlainTextEdit(this);
+  log_->setReadOnly(true);
+  log_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  log_->setMinimumHeight(160);
+  log_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  layout->addWidget(log_, 1);
+
+  // The advanced panel.
+  auto* bottom = new QHBoxLayout;
+  expand_ = new QToolButton(this);
+  expand_->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+  expand_->setToolTip(QStringLiteral("Show the single steps and the command box"));
+  reduce_ = new QToolButton(this);
+  reduce_->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+  reduce_->setToolTip(QStringLiteral("Hide the single steps and the command box"));
+  bottom->addWidget(expand_);
+  bottom->addWidget(reduce_);
+  bottom->addStretch(1);
+  close_ = new QPushButton(this);
+  close_->setAutoDefault(false);
+  bottom->addWidget(close_);
+  advanced_ = new QFrame(this);
+  advanced_->setFrameShape(QFrame::StyledPanel);
+  auto* adv = new QGridLayout(advanced_);
+  openPort_ = new QPushButton(advanced_);
+  closePort_ = new QPushButton(advanced_);
+  setSpeed_ = new QPushButton(advanced_);
+  enterSe_ = new QPushButton(advanced_);
+  exitSe_ = new QPushButton(advanced_);
+  flushCom_ = new QPushButton(advanced_);
+  QPushButton* steps[] = {openPort_, closePort_, setSpeed_, enterSe_, exitSe_, flushCom_};
+  for (int i = 0; i < 6; ++i) {
+    steps[i]->setAutoDefault(false);
+    adv->addWidget(steps[i], i / 3, i % 3);
+  }
+  auto* cmdLabel = new QLabel(advanced_);
+  cmdLabel->setText(Text(svc.T(msg::kCmdLabel)));
+  command_ = new QLineEdit(advanced_);
+  command_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  cmdLabel->setBuddy(command_);
+  adv->addWidget(cmdLabel, 2, 0);
+  adv->addWidget(command_, 2, 1, 1, 2);
+  layout->addWidget(advanced_);
+  layout->addLayout(bottom);
+
+  buildCaptions();
+
+  // Opening: the state set up for this mode over the image.
+  ReceiverWindowState& st = session_.state;
+  st.setObserver(this);
+  st.Open(writeMode, image_);
+  blockFrame_->setVisible(writeMode);
+  blockFrame_->setEnabled(writeMode);
+  if (!writeMode) {
+    bar_->setParent(this);
+    barOnly->addWidget(bar_);
+  }
+  compare_->setVisible(writeMode);
+  for (int b = 0; b < 8; ++b) blockLabels_[b]->setText(Text(BlockLabel(image_, b)));
+  for (int s = 0; s < kSegmentCount; ++s) bar_->setSegment(s, st.segment(s));
+  log_->setPlainText(Text(st.log()));
+  operationFrame_->setEnabled(false);
+  progress_->setProgress(0, {});
+  advanced_->setVisible(st.advancedPanel);
+  expand_->setVisible(!st.advancedPanel);
+  reduce_->setVisible(st.advancedPanel);
+  showChoices();
+  showLink();
+
+  // Menus of write mode.
+  if (writeMode) {
+    auto* dataMenu = new QMenu(data_);
+    dataMenu->addAction(Text(svc.T(msg::kEraseDataAreaItem)), this, &ReceiverWindow::eraseDataArea);
+    dataMenu->addAction(Text(svc.T(msg::kWriteCaption)), this, &ReceiverWindow::writeData);
+    data_->setMenu(dataMenu);
+    auto* eepromMenu = new QMenu(eeprom_);
+    eepromMenu->addAction(Text(svc.T(msg::kEraseEepromItem)), this, &ReceiverWindow::eepromErase);
+    eepromMenu->addAction(Text(svc.T(msg::kWriteEepromCaption)), this,
+                          &ReceiverWindow::eepromReadOrWrite);
+    eeprom_->setMenu(eepromMenu);
+    auto* compareMenu = new QMenu(compare_);
+    compareMenu->addAction(Text(svc.T(msg::kCompareAllBlocks)), this,
+                           [this] { compareBlocks(true); });
+    compareMenu->addAction(Text(svc.T(msg::kCompareEeprom)), this, &ReceiverWindow::compareEeprom);
+    compareMenu->addAction(Text(svc.T(msg::kCompareSelectedBlocks)), this,
+                           [this] { compareBlocks(false); });
+    compare_->setMenu(compareMenu);
+  } else {
+    connect(data_, &QPushButton::clicked, this, &ReceiverWindow::readData);
+    connect(eeprom_, &QPushButton::clicked, this, &ReceiverWindow::eepromReadOrWrite);
+  }
+
+  connect(connect_, &QPushButton::clicked, this, &ReceiverWindow::connectLink);
+  connect(disconnect_, &QPushButton::clicked, this, &ReceiverWindow::disconnectLink);
+  connect(abort_, &QPushButton::clicked, this, &ReceiverWindow::abortOperation);
+  connect(close_, &QPushButton::clicked, this, &QDialog::close);
+  connect(saveLog_, &QPushButton::clicked, this, &ReceiverWindow::saveLog);
+  connect(openPort_, &QPushButton::clicked, this, &ReceiverWindow::openPort);
+  connect(closePort_, &QPushButton::clicked, this, &ReceiverWindow::closePort);
+  connect(setSpeed_, &QPushButton::clicked, this, &ReceiverWindow::setSpeed);
+  connect(enterSe_, &QPushButton::clicked, this, &ReceiverWindow::enterServiceMode);
+  connect(exitSe_, &QPushButton::clicked, this, &ReceiverWindow::exitServiceMode);
+  connect(flushCom_, &QPushButton::clicked, this, &ReceiverWindow::flushCom);
+  connect(command_, &QLineEdit::returnPressed, this, [this] {
+    sendCommand(command_->text());
+    command_->clear();
+  });
+  connect(expand_, &QToolButton::clicked, this, [this] { expandAdvanced(true); });
+  connect(reduce_, &QToolButton::clicked, this, [this] { expandAdvanced(false); });
+  connect(portLamp_, &Lamp::clicked, this, [this] {
+    if (!busy()) session_.state.TogglePortLamp();
+    showLink();
+  });
+  connect(connectedLamp_, &Lamp::clicked, this, [this] {
+    if (!busy()) session_.state.ToggleConnectedLamp();
+    showLink();
+  });
+  // The full-firmware boxes: read mode's is chkVerify, write mode's chkFull2Mb.
+  connect(chkVerify_, &QCheckBox::clicked, this, [this](bool on) {
+    if (!session_.state.writeMode()) session_.state.SetFullFirmwareOption(on, image_);
+    session_.state.chkVerify = on;
+  });
+  connect(chkSmart_, &QCheckBox::clicked, this, [this](bool on) { session_.state.chkSmart = on; });
+  connect(chkFull_, &QCheckBox::clicked, this, [this](bool on) {
+    session_.state.SetFullFirmwareOption(on, image_);
+    chkFull_->setChecked(session_.state.chkFull2Mb);  // a refused ID check unticks it
+  });
+  connect(portBox_, &QLineEdit::editingFinished, this, [this] {
+    session_.state.com4Box = Bytes(portBox_->text());
+    session_.state.PortBoxLeft();
+    portBox_->setText(Text(session_.state.com4Box));
+  });
+  bar_->clicked = [this](int s) {
+    if (!busy()) session_.state.ClickSegment(s);
+  };
+  bar_->menuRequested = [this](const QPoint& at) { showBarMenu(at); };
+  resize(620, 600);
+}
+
+ReceiverWindow::~ReceiverWindow() {
+  // Closing is refused while a command runs; should the window go anyway, the worker stops at
+  // its next check before the window's parts are gone.
+  if (worker_.joinable()) {
+    session_.engine.RequestAbort();
+    worker_.join();
+    session_.engine.setObserver(&session_.state);
+  }
+  session_.state.setObserver(nullptr);
+}
+
+void ReceiverWindow::buildCaptions() {
+  const Services& s = svc_;
+  setWindowTitle(Text(s.T(msg::kReceiverIo)));
+  optionFrame_->setTitle(Text(s.T(msg::kSetSerialOptions)));
+  blockFrame_->setTitle(Text(s.T(msg::kBlocklist)));
+  portLabel_->setText(Text(s.T(msg::kPortOpen)));
+  connectedLabel_->setText(Text(s.T(msg::kReceiverConnected)));
+  connect_->setText(Text(s.T(msg::kConnectCaption)));
+  disconnect_->setText(Text(s.T(msg::kDisconnectCaption)));
+  abort_->setText(Text(s.T(msg::kAbortCaption)));
+  close_->setText(Text(s.T(msg::kClose)));
+  compare_->setText(Text(s.T(msg::kCompareCaption)));
+  openPort_->setText(Text(s.T(msg::kOpenPort)));
+  closePort_->setText(Text(s.T(msg::kClosePort)));
+  setSpeed_->setText(Text(s.T(msg::kSetSpeed)));
+  enterSe_->setText(Text(s.T(msg::kEnterServiceMode)));
+  exitSe_->setText(Text(s.T(msg::kExitServiceMode)));
+  flushCom_->setText(Text(s.T(msg::kFlushCom)));
+}
+
+// The option boxes, port and speed as the state holds them for this mode.
+void ReceiverWindow::showChoices() {
+  const ReceiverWindowState& st = session_.state;
+  const Services& s = svc_;
+  if (st.writeMode()) {
+    chkVerify_->setText(Text(s.T(msg::kVerifyWrites)));
+    chkSmart_->setText(Text(s.T(msg::kIgnoreEmptySpace)));
+    chkFull_->setText(Text(s.T(msg::kFullFirmwareOption)));
+    data_->setText(Text(s.T(msg::kWriteCaption)));
+    eeprom_->setText(Text(s.T(msg::kWriteEepromCaption)));
+  } else {
+    chkVerify_->setText(Text(s.T(msg::kFullFirmwareOption)));
+    chkSmart_->setText(Text(s.T(msg::kSmartIo)));
+    data_->setText(Text(s.T(msg::kReadCaption)));
+    eeprom_->setText(Text(s.T(msg::kReadEepromCaption)));
+  }
+  chkVerify_->setChecked(st.chkVerify);
+  chkSmart_->setChecked(st.chkSmart);
+  chkFull_->setChecked(st.chkFull2Mb);
+  chkFull_->setVisible(st.full2MbVisible());
+  ports_[std::clamp(st.portOption, 1, 4) - 1]->setChecked(true);
+  portBox_->setText(Text(st.com4Box));
+  for (int i = 0; i < 3; ++i) speeds_[i]->setChecked(st.speedOption == kSpeeds[i]);
+}
+
+void ReceiverWindow::pullChoices() {
+  ReceiverWindowState& st = session_.state;
+  for (int i = 0; i < 4; ++i)
+    if (ports_[i]->isChecked()) st.portOption = i + 1;
+  st.com4Box = Bytes(portBox_->text());
+  st.PortBoxLeft();
+  for (int i = 0; i < 3; ++i)
+    if (speeds_[i]->isChecked()) st.speedOption = kSpeeds[i];
+  st.chkVerify = chkVerify_->isChecked();
+  st.chkSmart = chkSmart_->isChecked();
+}
+
+void ReceiverWindow::showLink() {
+  const ReceiverWindowState& st = session_.state;
+  const Lights& l = st.lights();
+  portLamp_->setLit(l.portOpen);
+  connectedLamp_->setLit(l.connected);
+  speedLabel_->setText(Text(l.speedLabel));
+  const bool idle = !busy() && !st.running();
+  data_->setEnabled(idle && l.dataButton);
+  eeprom_->setEnabled(idle && l.eepromButton);
+  compare_->setEnabled(idle && l.compareButton);
+  connect_->setEnabled(idle);
+  disconnect_->setEnabled(idle);
+  portFrame_->setEnabled(idle && st.portFrameEnabled);
+  speedFrame_->setEnabled(idle && st.speedFrameEnabled);
+  optionFrame_->setEnabled(idle);
+  close_->setEnabled(idle);
+  saveLog_->setEnabled(idle);
+  advanced_->setEnabled(idle);
+  // The engine's own fields are read only while no worker writes them.
+  if (!busy()) {
+    const std::string& caption = session_.engine.receiverCaption();
+    receiverFrame_->setTitle(caption.empty() ? QStringLiteral("Receiver") : Text(caption));
+  }
+}
+
+void ReceiverWindow::logLineAdded(const std::string& line, bool replacedLast) {
+  if (replacedLast) {
+    QTextCursor c(log_->document()->lastBlock());
+    c.select(QTextCursor::BlockUnderCursor);
+    c.removeSelectedText();
+  }
+  log_->appendPlainText(Text(line));
+  log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
+}
+
+void ReceiverWindow::progressChanged(const Progress& p) {
+  std::string text = p.caption + " (" + std::to_string(p.percent) + "%)";
+  // Beyond a few seconds the rate is known well enough to say how long the rest takes.
+  const double seconds = operationClock_.isValid() ? operationClock_.elapsed() / 1000.0 : 0;
+  if (seconds >= 3 && p.done > 0) {
+    const double rate = p.done / seconds;
+    char kb[32];
+    std::snprintf(kb, sizeof kb, "%.1f KB/s", rate / 1024);
+    text += "  " + std::string(kb);
+    if (p.total > p.done)
+      text += ", " + Clock(static_cast<int64_t>((p.total - p.done) / rate)) + " left";
+  }
+  progress_->setProgress(p.percent, Text(text));
+}
+
+void ReceiverWindow::lightsChanged(const Lights&) {
+  showLink();
+}
+
+void ReceiverWindow::segmentChanged(int s, const Segment& segment) {
+  bar_->setSegment(s, segment);
+}
+
+void ReceiverWindow::operationChanged(bool running, const std::string& caption) {
+  if (running) {
+    operationClock_.start();
+    operationCaption_ = caption;
+    operationFrame_->setTitle(Text(caption));
+    operationFrame_->setEnabled(true);
+    expandAdvanced(false);
+    abort_->setFocus();
+    progress_->setProgress(0, {});
+  } else {
+    operationClock_.invalidate();
+    operationFrame_->setTitle({});
+    operationFrame_->setEnabled(false);
+  }
+  showLink();
+}
+
+void ReceiverWindow::run(std::function<void()> work, std::function<void()> done) {
+  if (busy()) return;
+  ReceiverEngine& e = session_.engine;
+  e.setKnownIdLocations(knownIds_);
+  // The worker has no events of its own to let through: this thread keeps running its loop.
+  e.setEventPump(serial::EventPump());
+  e.setObserver(bridge_.get());
+  showLink();
+  worker_ = std::thread([this, work = std::move(work), done = std::move(done)] {
+    work();
+    QMetaObject::invokeMethod(
+        this,
+        [this, done] {
+          worker_.join();
+          session_.engine.setObserver(&session_.state);
+          knownIds_ = session_.engine.knownIdLocations();
+          if (done) done();
+          showLink();
+          emit operationFinished();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void ReceiverWindow::connectLink() {
+  if (busy()) return;
+  pullChoices();
+  session_.engine.setLink(session_.state.linkSettings());
+  auto ok = std::make_shared<bool>(false);
+  run([this, ok] { *ok = session_.engine.Connect(); },
+      [this, ok] { session_.state.ConnectEnded(*ok); });
+}
+
+void ReceiverWindow::disconnectLink() {
+  if (busy()) return;
+  pullChoices();
+  session_.engine.setLink(session_.state.linkSettings());
+  run([this] { session_.engine.Disconnect(); });
+}
+
+void ReceiverWindow::readData() {
+  if (busy()) return;
+  pullChoices();
+  const TransferOptions options = session_.state.transferOptions();
+  auto bytes = std::make_shared<std::string>();
+  run([this, options, bytes] { session_.engine.ReadCommand(options, *bytes); },
+      [this, bytes] {
+        bytesRead_ = std::move(*bytes);
+        readRan_ = true;
+      });
+}
+
+void ReceiverWindow::writeData() {
+  if (busy()) return;
+  pullChoices();
+  const TransferOptions options = session_.state.transferOptions();
+  const SegmentStates selection = session_.state.segmentStates();
+  // The worker writes its own copy: nothing the user sees can change under it.
+  run([this, options, selection, image = image_] {
+    session_.engine.WriteCommand(image, options, selection);
+  });
+}
+
+void ReceiverWindow::eraseDataArea() {
+  if (busy()) return;
+  run([this] { session_.engine.EraseDataArea(); });
+}
+
+void ReceiverWindow::eepromReadOrWrite() {
+  if (busy()) return;
+  const bool writeMode = session_.state.writeMode();
+  run([this, writeMode] { session_.engine.EepromCommand(writeMode, false); });
+}
+
+void ReceiverWindow::eepromErase() {
+  if (busy()) return;
+  run([this] { session_.engine.EepromCommand(true, true); });
+}
+
+void ReceiverWindow::compareBlocks(bool all) {
+  if (busy()) return;
+  pullChoices();
+  if (all && session_.engine.connected()) session_.state.SelectAll();
+  const bool full = session_.state.fullFirmware();
+  const SegmentStates selection = session_.state.segmentStates();
+  run([this, full, selection, image = image_] {
+    session_.engine.CompareCommand(image, full, selection);
+  });
+}
+
+void ReceiverWindow::compareEeprom() {
+  if (busy()) return;
+  run([this] { session_.engine.CompareEeprom(); });
+}
+
+void ReceiverWindow::abortOperation() {
+  session_.state.AbortCommand();
+}
+
+void ReceiverWindow::openPort() {
+  if (busy()) return;
+  pullChoices();
+  session_.engine.setLink(session_.state.linkSettings());
+  run([this] { session_.engine.OpenPortButton(); });
+}
+
+void ReceiverWindow::closePort() {
+  if (busy()) return;
+  run([this] { session_.engine.ClosePort(); });
+}
+
+void ReceiverWindow::setSpeed() {
+  if (busy()) return;
+  pullChoices();
+  session_.engine.setLink(session_.state.linkSettings());
+  run([this] { session_.engine.ChangeSpeed(true); });
+}
+
+void ReceiverWindow::enterServiceMode() {
+  if (busy()) return;
+  run([this] { session_.engine.EnterServiceMode(true); });
+}
+
+void ReceiverWindow::exitServiceMode() {
+  if (busy()) return;
+  run([this] { session_.engine.ExitServiceMode(); });
+}
+
+void ReceiverWindow::flushCom() {
+  if (busy()) return;
+  run([this] { session_.engine.FlushCom(); });
+}
+
+void ReceiverWindow::sendCommand(const QString& command) {
+  if (busy() || command.isEmpty()) return;
+  const std::string line = Bytes(command);
+  run([this, line] { session_.engine.ManualCommand(line); });
+}
+
+void ReceiverWindow::expandAdvanced(bool expand) {
+  session_.state.ExpandAdvanced(expand);
+  advanced_->setVisible(expand);
+  expand_->setVisible(!expand);
+  reduce_->setVisible(expand);
+  showLink();
+}
+
+void ReceiverWindow::showBarMenu(const QPoint& global) {
+  ReceiverWindowState& st = session_.state;
+  if (!st.writeMode() || busy()) return;
+  QMenu menu(this);
+  QAction* all = menu.addAction(QStringLiteral("Select All"));
+  QAction* none = menu.addAction(QStringLiteral("Select Non"));
+  QAction* initial = menu.addAction(QStringLiteral("Initial Selection"));
+  QAction* dataOnly = menu.addAction(QStringLiteral("Select DataArea Only"));
+  QAction* firmwareOnly = menu.addAction(QStringLiteral("Select Firmware Only"));
+  dataOnly->setVisible(st.chkFull2Mb);
+  firmwareOnly->setVisible(st.chkFull2Mb);
+  QAction* chosen = menu.exec(global);
+  if (chosen == all) st.SelectAll();
+  if (chosen == none) st.SelectNone();
+  if (chosen == initial) st.InitialSelection(image_);
+  if (chosen == dataOnly) st.SelectDataAreaOnly();
+  if (chosen == firmwareOnly) st.SelectFirmwareOnly();
+}
+
+void ReceiverWindow::saveLog() {
+  const std::vector<FileFilter> filters = {{svc_.T(msg::kTextFiles) + " (*.txt)", "*.txt"},
+                                           {svc_.T(msg::kAllFiles) + " (*.*)", "*.*"}};
+  const FileChoice c =
+      svc_.ui.chooseFile(FileDialog::Save, "Save log", "Receiver-log.txt", filters, 0);
+  if (c.outcome != FileChoice::Outcome::Chosen || c.path.empty()) return;
+  if (FileExists(c.path) &&
+      svc_.ui.ask(svc_.T(msg::kFileLabel) + " " + c.path + " " + svc_.T(msg::kAlreadyExists) +
+                      kCrLf + svc_.T(msg::kOverwriteQuestion),
+                  Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes)
+    return;
+  std::string error;
+  if (!WriteFileReplacing(c.path, session_.state.log() + kCrLf, error))
+    ReportWriteError(svc_, c.path, error);
+}
+
+void ReceiverWindow::closeEvent(QCloseEvent* event) {
+  // While a command runs the window stays, as its disabled close button says.
+  if (busy() || !session_.state.Close()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void ReceiverWindow::reject() {
+  close();  // Escape goes through the same closing rules
+}
+
+}  // namespace tolvarin::receiver

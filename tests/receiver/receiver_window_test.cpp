@@ -1,0 +1,189 @@
+// The Receiver I/O window, offscreen, against the receiver simulator on a pseudo-terminal:
+// every command runs on the worker while this thread keeps its event loop.
+#include "receiver/receiver_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include "app/main_window.h"
+#include "config/setting_keys.h"
+#include "receiver/receiver_widgets.h"
+#include "sample_image.h"
+#include "support/receiver_sim_process.h"
+#include "support/test_application.h"
+#include "test_support.h"
+
+namespace tolvarin::receiver {
+namespace {
+
+using namespace std::chrono_literals;
+
+// scripts/screenshots.sh renders the window for the README through these tests.
+void Shot(QWidget& w, const char* name) {
+  if (const char* dir = std::getenv("TOLVARIN_SCREENSHOT_DIR")) {
+    w.show();
+    QCoreApplication::processEvents();
+    w.grab().save(QString::fromLocal8Bit(dir) + "/" + name);
+  }
+}
+
+struct RxWindow : ::testing::Test {
+  ScriptedUi ui;
+  MessageTable texts = MessageTable::English();
+  MemorySettingsStore settings;
+  Services svc{ui, texts, settings};
+  testing::TempDir dir;
+  std::unique_ptr<testing::ReceiverSimProcess> sim;
+  std::unique_ptr<ReceiverSession> session;
+  std::string knownIds;
+  Document image;
+
+  void SetUp() override {
+    testing::App();
+    samples::SampleOptions o;
+    o.channels = 300;
+    image.data.Assign(samples::MakeSampleImage(o));
+    ScanBlocks(image, texts, knownIds);
+    testing::WriteFile(dir.file("flash.bin"), image.data.bytes());
+    sim = std::make_unique<testing::ReceiverSimProcess>(std::vector<std::string>{
+        "--image", dir.file("flash.bin"), "--erase-ms", "5", "--dump-flash", dir.file("dump.bin")});
+    ASSERT_TRUE(sim->Start()) << sim->error();
+    session = std::make_unique<ReceiverSession>(svc);
+    session->engine.eraseFirstPause = 10ms;
+    session->engine.erasePollPause = 5ms;
+  }
+  void TearDown() override {
+    if (session && session->engine.portOpen()) session->engine.ClosePort();
+  }
+  std::unique_ptr<ReceiverWindow> Open(bool writeMode) {
+    auto w = std::make_unique<ReceiverWindow>(*session, svc, writeMode, image, knownIds);
+    w->state().devicePath = sim->devicePath();
+    return w;
+  }
+  // Runs a command and waits for its end, with this thread's event loop running meanwhile.
+  static bool Finish(ReceiverWindow& w, const std::function<void()>& command) {
+    QSignalSpy done(&w, &ReceiverWindow::operationFinished);
+    command();
+    return done.count() > 0 || done.wait(60000);
+  }
+};
+
+TEST_F(RxWindow, ConnectReadAndDisconnectWithTheLamps) {
+  auto w = Open(false);
+  EXPECT_EQ(w->windowTitle(), "Receiver I/O");
+  EXPECT_FALSE(w->compareButton()->isVisibleTo(w.get()));
+  EXPECT_FALSE(w->dataButton()->isEnabled());
+  ASSERT_TRUE(Finish(*w, [&] { w->connectLink(); }));
+  EXPECT_TRUE(w->portLamp()->lit());
+  EXPECT_TRUE(w->connectedLamp()->lit());
+  EXPECT_TRUE(w->dataButton()->isEnabled());
+  EXPECT_TRUE(w->logBox()->toPlainText().contains("Connecting tested OK at 115200"));
+  Shot(*w, "receiver-read.png");
+
+  EXPECT_EQ(w->bytesRead(), nullptr);
+  ASSERT_TRUE(Finish(*w, [&] { w->readData(); }));
+  ASSERT_NE(w->bytesRead(), nullptr);
+  EXPECT_TRUE(*w->bytesRead() == image.data.bytes());
+  EXPECT_EQ(w->operationStatus(), OperationStatus::Completed);
+
+  // Closing while connected asks, No by default keeps the window.
+  EXPECT_FALSE(w->close());
+  EXPECT_EQ(ui.texts().back(), "You're still connected to the Receiver!\r\nExit anyway ?");
+  ASSERT_TRUE(Finish(*w, [&] { w->disconnectLink(); }));
+  EXPECT_FALSE(w->portLamp()->lit());
+  EXPECT_FALSE(w->connectedLamp()->lit());
+  EXPECT_TRUE(w->close());
+  EXPECT_EQ(settings.get(settings::kComSpeed), "115200");
+  EXPECT_EQ(settings.get(settings::kComPort), "1");
+}
+
+TEST_F(RxWindow, WriteWhileTheWindowStaysResponsiveThenCompareNarrows) {
+  // The channel list changed: only its segment differs from the receiver.
+  image.data.SetByte(image.blocks[0].start + 2, 'Q');
+  auto w = Open(true);
+  ASSERT_TRUE(Finish(*w, [&] { w->connectLink(); }));
+  ASSERT_TRUE(w->compareButton()->isEnabled());
+  ASSERT_TRUE(Finish(*w, [&] { w->compareBlocks(false); }));
+  EXPECT_EQ(w->state().segment(0).state, SegmentState::Selected);    // mismatched: stays
+  EXPECT_EQ(w->state().segment(1).state, SegmentState::Unselected);  // equal: dropped
+
+  int ticks = 0;
+  bool shot = false;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    ++ticks;
+    if (!shot && w->progressStrip()->percent() >= 40) {
+      shot = true;
+      Shot(*w, "receiver-write.png");
+    }
+  });
+  ticker.start(10);
+  ASSERT_TRUE(Finish(*w, [&] { w->writeData(); }));
+  EXPECT_GT(ticks, 3);  // this thread ran its loop throughout the write
+  EXPECT_TRUE(w->logBox()->toPlainText().contains("Done, 65536 bytes written."))
+      << w->logBox()->toPlainText().toStdString();
+  ASSERT_TRUE(Finish(*w, [&] { w->compareBlocks(true); }));
+  EXPECT_TRUE(w->logBox()->toPlainText().contains("DataArea is equal."));
+  ASSERT_TRUE(Finish(*w, [&] { w->disconnectLink(); }));
+}
+
+TEST_F(RxWindow, AbortInTheMiddleOfAWrite) {
+  auto w = Open(true);
+  ASSERT_TRUE(Finish(*w, [&] { w->connectLink(); }));
+  w->state().SelectAll();
+  ui.queueAnswer(Answer::Yes);  // the abort question
+  bool asked = false;
+  QObject::connect(w.get(), &ReceiverWindow::operationFinished, [&] {});
+  QTimer aborter;
+  QObject::connect(&aborter, &QTimer::timeout, [&] {
+    if (!asked && w->progressStrip()->percent() > 0) {
+      asked = true;
+      EXPECT_TRUE(w->busy());
+      EXPECT_FALSE(w->close());  // refused while the operation runs
+      w->abortOperation();
+    }
+  });
+  aborter.start(5);
+  ASSERT_TRUE(Finish(*w, [&] { w->writeData(); }));
+  EXPECT_TRUE(asked);
+  const QString log = w->logBox()->toPlainText();
+  EXPECT_TRUE(log.contains("Aborted.")) << log.toStdString();
+  EXPECT_FALSE(log.contains("bytes written.\n")) << log.toStdString();
+  ASSERT_TRUE(Finish(*w, [&] { w->disconnectLink(); }));
+}
+
+TEST_F(RxWindow, ReadSatHandsTheBytesToTheMainWindow) {
+  AppController app(svc);
+  app.StartUp();
+  MainWindow main(app);
+  // The main window holds its own session; the test drives the modal window it opens.
+  main.receiverSession().engine.eraseFirstPause = 10ms;
+  main.receiverWindowShown = [&](ReceiverWindow& w) {
+    w.state().devicePath = sim->devicePath();
+    EXPECT_TRUE(Finish(w, [&] { w.connectLink(); }));
+    EXPECT_TRUE(Finish(w, [&] { w.readData(); }));
+    EXPECT_TRUE(Finish(w, [&] { w.disconnectLink(); }));
+    w.close();
+  };
+  main.readSat();
+  EXPECT_EQ(app.document().currentFileName, "Flash512K.bin");
+  EXPECT_TRUE(app.document().dataChanged);
+  EXPECT_EQ(app.document().blockList.size(), 8u);
+  EXPECT_TRUE(app.form().fileCommandsEnabled);
+  EXPECT_EQ(main.fileLabel()->text(), "Flash512K.bin");
+
+  // A window closed without a read leaves everything as it was.
+  main.receiverWindowShown = [](ReceiverWindow& w) { w.close(); };
+  app.document().dataChanged = false;
+  main.readSat();
+  EXPECT_EQ(app.document().currentFileName, "Flash512K.bin");
+  EXPECT_EQ(app.document().blockList.size(), 8u);
+}
+
+}  // namespace
+}  // namespace tolvarin::receiver
