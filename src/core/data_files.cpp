@@ -16,9 +16,10 @@ void CannotOpen(const Services& svc, const std::string& name, const std::string&
   svc.ui.message(text, Icon::Critical);
 }
 
-// The overwrite question; true when the file may be written.
+// The overwrite question; true when the file may be written. A pipe or a device holds nothing
+// a write could destroy.
 bool MayOverwrite(const Services& svc, const std::string& path) {
-  if (!FileExists(path)) return true;
+  if (!FileExists(path) || IsStreamTarget(path)) return true;
   const std::string q = svc.T(msg::kFileLabel) + " " + path + " " + svc.T(msg::kAlreadyExists) +
                         kCrLf + svc.T(msg::kOverwriteQuestion);
   return svc.ui.ask(q, Buttons::YesNo, Icon::Question, Answer::No) == Answer::Yes;

@@ -17,7 +17,8 @@ bool CheckFiles(ListContext& lc, const std::string& source, const std::string& d
                       Icon::Critical);
     return false;
   }
-  if (destination != kMemoryName && FileExists(destination)) {
+  // A pipe or a device (standard output, /dev/null) holds nothing a write could destroy.
+  if (destination != kMemoryName && FileExists(destination) && !IsStreamTarget(destination)) {
     const std::string q = lc.svc.T(msg::kFileLabel) + " " + destination + " " +
                           lc.svc.T(msg::kAlreadyExists) + kCrLf + lc.svc.T(msg::kOverwriteQuestion);
     if (lc.svc.ui.ask(q, Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes) return false;

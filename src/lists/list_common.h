@@ -24,8 +24,9 @@ inline constexpr int kTransponderRecordSize = 12;
 inline constexpr int64_t kMaxEntriesCeiling = 1000000;
 
 // The pre-check of every conversion: the source must exist (unless it is the DataArea), and an
-// existing destination file may be replaced only when the user agrees. The old destination is
-// not touched here; it is replaced only once the new content is complete.
+// existing destination file may be replaced only when the user agrees (a pipe or a device is
+// not asked about). The old destination is not touched here; it is replaced only once the new
+// content is complete.
 bool CheckFiles(ListContext& lc, const std::string& source, const std::string& destination);
 
 // The entry limit of a conversion from a maximum box: -1 for "No Change" (no limit, no
