@@ -128,6 +128,21 @@ TEST_F(ListCli, ExportsGoToStandardOutputAndWriteErrorsGiveTheReason) {
   EXPECT_TRUE(std::filesystem::is_symlink(home.file("loop1")));
 }
 
+TEST_F(ListCli, AnEmptyTextFileEmptiesTheListOnlyWithYes) {
+  samples::SampleOptions o;
+  o.channels = 40;
+  const std::string img = Sample("img.bin", o);
+  const std::string original = ReadFile(home.file("img.bin"));
+  testing::WriteFile(home.file("empty.txt"), "\n\n");
+  auto r = RunCli(home, "import-tcs --to-image " + img + " " + Path("empty.txt"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("The file holds no entries. Empty the list?\n-> No"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(ReadFile(home.file("img.bin")), original);
+  Run("--yes import-tcs --to-image " + img + " " + Path("empty.txt"));
+  EXPECT_NE(ReadFile(home.file("img.bin")), original);
+}
+
 TEST_F(ListCli, ToolsSaveTheImageOnlyWhenTheyChangedIt) {
   samples::SampleOptions o;
   o.channels = 30;
