@@ -69,7 +69,8 @@ TEST_F(Cli, UsageErrorsAndFailures) {
   EXPECT_EQ(RunCli(home, "--version").out, "tolvarin-cli 2.1.4\n");
   const auto missing = RunCli(home, "info " + ShellQuote(home.file("none.bin")));
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("can not be opened !"), std::string::npos);
+  EXPECT_NE(missing.err.find("can not be opened !\nNo such file or directory"), std::string::npos)
+      << missing.err;
 }
 
 TEST_F(Cli, ASettingsFileThatIsNotAFileIsSaidOnceAndNotWaitedOn) {
