@@ -68,8 +68,6 @@ AppSession::~AppSession() {
 }
 
 Session::Session(Context& c) : ws(c.ui, c.texts, c.settings), c_(c) {
-  const std::string notice = c.settings.TakeNotice();
-  if (!notice.empty()) c.ui.message(notice, Icon::Exclamation);
   ws.knownIdLocations = c.settings.get(settings::kKnownIDLocations);
   if (ws.knownIdLocations.empty()) ws.knownIdLocations = settings::kDefaultKnownIDLocations;
 }
