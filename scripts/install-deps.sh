@@ -5,6 +5,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev libgl1-mesa-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  clang libclang-rt-14-dev
   xvfb xauth
   python3 xxd
 )

@@ -31,6 +31,8 @@ AppController::AppController(const Services& svc) : svc_(svc) {
 
 void AppController::StartUp() {
   SettingsStore& s = svc_.settings;
+  const std::string notice = s.TakeNotice();
+  if (!notice.empty()) svc_.ui.message(notice, Icon::Exclamation);
   form_.left = StoredCoordinate(s.get(settings::kMainLeft));
   form_.top = StoredCoordinate(s.get(settings::kMainTop));
   form_.expanded = s.get(settings::kAdvOptions) == "1";

@@ -58,11 +58,16 @@ Outcome AppController::ImportFrom(ListKindId kind, const std::string& destinatio
                                   const std::string& textFile) {
   ListContext lc = lists();
   lastOutOfRange_ = lastFirstOutOfRange_ = 0;
-  if (kind == ListKindId::Channels) return OutcomeOf(ImportChannelList(lc, destination, textFile));
-  TransponderImportReport report;
-  const bool ok = ImportTransponderList(lc, destination, textFile, &report);
-  lastOutOfRange_ = report.outOfRangeEntries;
-  lastFirstOutOfRange_ = report.firstOutOfRangeEntry;
+  bool ok;
+  if (kind == ListKindId::Channels) {
+    ok = ImportChannelList(lc, destination, textFile);
+  } else {
+    TransponderImportReport report;
+    ok = ImportTransponderList(lc, destination, textFile, &report);
+    lastOutOfRange_ = report.outOfRangeEntries;
+    lastFirstOutOfRange_ = report.firstOutOfRangeEntry;
+  }
+  if (!ok && lc.declined) return Outcome::Refused;
   return OutcomeOf(ok);
 }
 

@@ -4,6 +4,7 @@
 
 #include "cli/cli.h"
 #include "core/block_table.h"
+#include "core/file_io.h"
 #include "core/text_format.h"
 #include "lists/channel_list.h"
 #include "lists/list_common.h"
@@ -87,6 +88,7 @@ int Export(const Command& self, Context& c, const std::vector<std::string>& argv
   if (a.help()) return std::printf("%s", self.usage.c_str()), kOk;
   ConversionArgs o;
   if (int st = ParseConversion(self, c, a, list, true, o)) return st;
+  if (o.text == "-") o.text = kStandardOutputName;
   AppSession s(c);
   if (!o.image.empty()) {
     if (s.app.LoadBin(o.image) != Outcome::Done) return kFailed;
@@ -159,7 +161,8 @@ std::string ExportUsage(const char* name, const char* what, bool tpt) {
          what +
          " of IMAGE (its first block of that kind) or of a binary list\n"
          "file FILE as text to OUT; OUT ending in \".csv\" (any case) gets the CSV layout.\n"
-         "An existing OUT is replaced only with --yes, and only once the new text is complete.\n"
+         "OUT \"-\" is standard output. An existing OUT is replaced only with --yes, and only\n"
+         "once the new text is complete; a pipe or a device (/dev/stdout) is written as it is.\n"
          "Options:\n" +
          kMaxHelp + (tpt ? kSwapHelp : kCleanHelp);
 }

@@ -2,6 +2,7 @@
 // "Tolvarin"): ~/.config/Ostmere/Tolvarin.ini on Linux.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -19,10 +20,15 @@ class QtSettingsStore : public SettingsStore {
 
   std::string get(const std::string& name) override;
   void set(const std::string& name, const std::string& value) override;
+  std::string TakeNotice() override;
   std::string fileName() const;
 
  private:
   std::unique_ptr<QSettings> settings_;
+  // Used instead of the file when the file cannot be used.
+  std::map<std::string, std::string> memory_;
+  std::string path_;
+  std::string notice_;
 };
 
 }  // namespace tolvarin

@@ -12,6 +12,9 @@ class SettingsStore {
   virtual std::string get(const std::string& name) = 0;
   // A failed write is not reported.
   virtual void set(const std::string& name, const std::string& value) = 0;
+  // What the user should hear about the store once (settings that will not be kept, say);
+  // empty when nothing, and empty after the first call.
+  virtual std::string TakeNotice() { return {}; }
 };
 
 }  // namespace tolvarin

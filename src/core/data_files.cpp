@@ -1,6 +1,10 @@
 #include "core/data_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "core/block_table.h"
 #include "core/file_io.h"
@@ -16,9 +20,18 @@ void CannotOpen(const Services& svc, const std::string& name, const std::string&
   svc.ui.message(text, Icon::Critical);
 }
 
-// The overwrite question; true when the file may be written.
+// False, after "can not be opened" with the system's reason, when path names nothing.
+bool CheckExists(const Services& svc, const std::string& path) {
+  struct stat st {};
+  if (!path.empty() && ::stat(path.c_str(), &st) == 0) return true;
+  CannotOpen(svc, path, std::strerror(path.empty() ? ENOENT : errno));
+  return false;
+}
+
+// The overwrite question; true when the file may be written. A pipe or a device holds nothing
+// a write could destroy.
 bool MayOverwrite(const Services& svc, const std::string& path) {
-  if (!FileExists(path)) return true;
+  if (!FileExists(path) || IsStreamTarget(path)) return true;
   const std::string q = svc.T(msg::kFileLabel) + " " + path + " " + svc.T(msg::kAlreadyExists) +
                         kCrLf + svc.T(msg::kOverwriteQuestion);
   return svc.ui.ask(q, Buttons::YesNo, Icon::Question, Answer::No) == Answer::Yes;
@@ -85,10 +98,7 @@ int MyDialog(const Services& svc, const std::string& question) {
 }
 
 Outcome LoadDataFile(Document& doc, const Services& svc, const std::string& path) {
-  if (!FileExists(path)) {
-    CannotOpen(svc, path);
-    return Outcome::Failed;
-  }
+  if (!CheckExists(svc, path)) return Outcome::Failed;
   std::string bytes, error;
   {
     BusyPointer busy(svc.ui);
@@ -121,10 +131,7 @@ Outcome LoadBlock(Document& doc, const Services& svc, int k, BlockScope scope,
   if (!BlockPresent(doc, k, scope)) return Outcome::Refused;
   const BlockEntry entry = doc.blocks[k];
   svc.ShowStatus(svc.T(msg::kLoading), entry.name);
-  if (!FileExists(path)) {
-    CannotOpen(svc, path);
-    return Outcome::Failed;
-  }
+  if (!CheckExists(svc, path)) return Outcome::Failed;
 
   int64_t limit = kDataAreaSize;
   int question = msg::kBlockBiggerThan512Kb;

@@ -1,9 +1,13 @@
 #include "core/file_io.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +15,113 @@
 #include <vector>
 
 namespace tolvarin {
+
+namespace {
+
+constexpr const char* kNotRegularFile = "not a regular file";
+
+bool Fail(std::string& error, int err) {
+  error = std::strerror(err);
+  return false;
+}
+
+// 0 when all of data was written, else the system's error number.
+int WriteAll(int fd, std::string_view data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// A file-size limit (SIGXFSZ) or a pipe whose reader went away (SIGPIPE) would end the program,
+// unsaved changes and all, in the middle of a write. Both signals go to the writing thread, so
+// while it writes they are held back here and the write reports EFBIG or EPIPE instead; one
+// raised meanwhile is taken away before the thread's own mask comes back.
+class WriteSignalGuard {
+ public:
+  WriteSignalGuard() {
+    sigemptyset(&held_);
+    sigaddset(&held_, SIGXFSZ);
+    sigaddset(&held_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &held_, &previous_);
+    // One already waiting before the write is not ours to take away.
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    for (int sig : {SIGXFSZ, SIGPIPE})
+      if (sigismember(&pending, sig)) sigdelset(&held_, sig);
+  }
+  ~WriteSignalGuard() {
+    const timespec now{};
+    while (sigtimedwait(&held_, nullptr, &now) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  WriteSignalGuard(const WriteSignalGuard&) = delete;
+  WriteSignalGuard& operator=(const WriteSignalGuard&) = delete;
+
+ private:
+  sigset_t held_;
+  sigset_t previous_;
+};
+
+// Where a write through path lands: links are followed to the file a valid link points at, or
+// to the missing name a dangling link gives. 0 or the system's error number (ELOOP for a
+// loop).
+int FinalName(const std::string& path, std::string& out) {
+  constexpr int kMaxLinks = 40;  // as the kernel's own limit
+  std::string p = path;
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) {
+      if (errno != ENOENT) return errno;
+      out = p;
+      return 0;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      out = p;
+      return 0;
+    }
+    if (hops >= kMaxLinks) return ELOOP;
+    std::vector<char> buf(PATH_MAX + 1);
+    const ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size() - 1);
+    if (n < 0) return errno;
+    const std::string target(buf.data(), static_cast<size_t>(n));
+    if (target.empty()) return ENOENT;
+    if (target[0] == '/') {
+      p = target;
+    } else {
+      const size_t slash = p.rfind('/');
+      p = (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + target;
+    }
+  }
+}
+
+// A pipe or a device takes the bytes as they come: there is no old content to keep and no
+// folder entry to replace.
+bool WriteStream(const std::string& path, bool fifo, std::string_view data, std::string& error) {
+  // Opened without waiting: a named pipe nobody reads would otherwise hold the program up.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENXIO && fifo) {
+      error = "nothing is reading from the named pipe";
+      return false;
+    }
+    return Fail(error, errno);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const int err = WriteAll(fd, data);
+  if (::close(fd) != 0 && err == 0) return Fail(error, errno);
+  return err == 0 || Fail(error, err);
+}
+
+}  // namespace
 
 bool FileExists(const std::string& path) {
   struct stat st {};
@@ -20,6 +131,13 @@ bool FileExists(const std::string& path) {
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsStreamTarget(const std::string& path) {
+  if (path == kStandardOutputName || path == kStandardErrorName) return true;
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 &&
+         (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
 }
 
 int64_t FileLength(const std::string& path) {
@@ -38,7 +156,7 @@ bool ReadFileBytes(const std::string& path, std::string& out, std::string& error
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : kNotRegularFile;
     ::close(fd);
     return false;
   }
@@ -66,49 +184,47 @@ bool ReadFileBytes(const std::string& path, std::string& out, std::string& error
 }
 
 bool WriteFileReplacing(const std::string& given, std::string_view data, std::string& error) {
-  if (given.empty()) {
-    error = std::strerror(ENOENT);
-    return false;
+  if (given.empty()) return Fail(error, ENOENT);
+  WriteSignalGuard quiet;
+  if (given == kStandardOutputName || given == kStandardErrorName) {
+    // Through the descriptor the program was given: a redirection that appends keeps what it
+    // holds, which replacing the file behind it would not.
+    const int err = WriteAll(given == kStandardOutputName ? STDOUT_FILENO : STDERR_FILENO, data);
+    return err == 0 || Fail(error, err);
   }
-  // Saving through a link replaces the file it points at, and the link stays a link.
-  std::string path = given;
-  struct stat link {};
-  if (::lstat(given.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    if (char* real = ::realpath(given.c_str(), nullptr)) {
-      path = real;
-      std::free(real);
+  struct stat st {};
+  if (::stat(given.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Fail(error, EISDIR);
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))
+      return WriteStream(given, S_ISFIFO(st.st_mode), data, error);
+    if (!S_ISREG(st.st_mode)) {
+      error = kNotRegularFile;
+      return false;
     }
+    // The folder alone would let a read-only file be replaced; the file's own permission
+    // decides, as for a shell redirection (so root may still write it).
+    if (::faccessat(AT_FDCWD, given.c_str(), W_OK, AT_EACCESS) != 0) return Fail(error, errno);
+  } else if (errno != ENOENT) {
+    return Fail(error, errno);  // a link loop, a file where a folder should be, ...
   }
+  // Saving through a link replaces the file it points at, or creates the file a dangling link
+  // names; the link stays a link.
+  std::string path;
+  if (int err = FinalName(given, path)) return Fail(error, err);
   struct stat old {};
   const bool hadOld = ::stat(path.c_str(), &old) == 0;
-  if (hadOld && S_ISDIR(old.st_mode)) {
-    error = std::strerror(EISDIR);
-    return false;
-  }
   std::vector<char> tmpl(path.begin(), path.end());
   const char suffix[] = ".tolvarin-XXXXXX";
   tmpl.insert(tmpl.end(), suffix, suffix + sizeof suffix);  // includes the NUL
   const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return Fail(error, errno);
   const std::string tmp(tmpl.data());
   auto fail = [&](int err) {
-    error = std::strerror(err);
     ::close(fd);
     ::unlink(tmp.c_str());
-    return false;
+    return Fail(error, err);
   };
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (int err = WriteAll(fd, data)) return fail(err);
   if (::fsync(fd) != 0) return fail(errno);
   // Keep the permissions of the file we replace; a new file gets the usual mode.
   mode_t mode = 0666;
@@ -121,14 +237,14 @@ bool WriteFileReplacing(const std::string& given, std::string_view data, std::st
   }
   ::fchmod(fd, mode);
   if (::close(fd) != 0) {
-    error = std::strerror(errno);
+    const int err = errno;
     ::unlink(tmp.c_str());
-    return false;
+    return Fail(error, err);
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    error = std::strerror(errno);
+    const int err = errno;
     ::unlink(tmp.c_str());
-    return false;
+    return Fail(error, err);
   }
   return true;
 }

@@ -8,9 +8,18 @@
 
 namespace tolvarin {
 
+// The names that stand for the program's own standard output and error: written through the
+// descriptor the program already has, whatever it is connected to.
+inline constexpr const char* kStandardOutputName = "/dev/stdout";
+inline constexpr const char* kStandardErrorName = "/dev/stderr";
+
 // True when the path names an existing file or folder; false on any error.
 bool FileExists(const std::string& path);
 bool IsRegularFile(const std::string& path);
+// True when writing to path feeds a stream (standard output or error, a named pipe, a
+// character device such as a terminal or /dev/null): it is written in place, and nothing
+// stored there is lost by writing it, so no overwrite question is due.
+bool IsStreamTarget(const std::string& path);
 // Length of a file, -1 when it cannot be determined.
 int64_t FileLength(const std::string& path);
 
@@ -19,8 +28,12 @@ int64_t FileLength(const std::string& path);
 bool ReadFileBytes(const std::string& path, std::string& out, std::string& error,
                    int64_t limit = -1);
 
-// Writes data as the whole content of path, replacing any old file only when the new one is
-// complete. On failure the old file is intact and error holds the system's reason.
+// Writes data as the whole content of path. A regular file is replaced only when the new one
+// is complete; on failure the old file is intact and error holds the reason. A stream target
+// (see IsStreamTarget) is written in place. Anything else that is not a regular file (a
+// folder, a socket, a block device) is refused. A regular file the user may not write is
+// refused rather than replaced. A link is followed: through a valid link the file it points
+// at is replaced, and a dangling link gets the file it names; the link stays a link.
 bool WriteFileReplacing(const std::string& path, std::string_view data, std::string& error);
 
 }  // namespace tolvarin

@@ -46,6 +46,22 @@ std::string PromoteKnownLocation(const std::vector<std::string>& list, size_t in
   return out;
 }
 
+namespace {
+
+// The list grows by one for every new image layout seen; its oldest positions go, so the
+// search stays short and the stored setting small.
+std::string KeepMostRecent(const std::string& list) {
+  size_t at = 0;
+  for (size_t kept = 0; kept < kMaxKnownIdLocations; ++kept) {
+    at = list.find(',', at);
+    if (at == std::string::npos) return list;
+    ++at;
+  }
+  return list.substr(0, at - 1);
+}
+
+}  // namespace
+
 std::string GetFirmwareID(const DataArea& data, std::string& known) {
   bool found = false;
   long long p = 0;
@@ -56,11 +72,11 @@ std::string GetFirmwareID(const DataArea& data, std::string& known) {
     for (size_t i = 0; i < list.size(); ++i) {
       const std::string item = Trim(list[i]);
       if (!item.empty() && LeadingNumber(item) == p) {
-        known = PromoteKnownLocation(list, i);
+        known = KeepMostRecent(PromoteKnownLocation(list, i));
         return id;
       }
     }
-    known = std::to_string(p) + "," + known;
+    known = KeepMostRecent(std::to_string(p) + "," + known);
   } else {
     known = std::to_string(p);
   }

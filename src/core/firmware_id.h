@@ -13,8 +13,12 @@ inline constexpr const char* kIdMarker = "BEGINNING_ID";
 // Sets the file-type display: the family name, for Philips followed by the firmware ID.
 void ShowReceiverFamily(Document& doc, std::string& knownIdLocations);
 
+// How many ID positions are remembered: the most recently found ones.
+inline constexpr size_t kMaxKnownIdLocations = 16;
+
 // The firmware ID of the image, empty when there is none. knownIdLocations (1-based positions,
-// comma-separated, most recently found first) is kept current: the position found goes first.
+// comma-separated, most recently found first) is kept current: the position found goes first,
+// and only the first kMaxKnownIdLocations positions are kept.
 std::string GetFirmwareID(const DataArea& data, std::string& knownIdLocations);
 
 // The ID that follows the first marker in bytes: at most 30 characters, cut at the first NUL.

@@ -17,7 +17,8 @@ bool CheckFiles(ListContext& lc, const std::string& source, const std::string& d
                       Icon::Critical);
     return false;
   }
-  if (destination != kMemoryName && FileExists(destination)) {
+  // A pipe or a device (standard output, /dev/null) holds nothing a write could destroy.
+  if (destination != kMemoryName && FileExists(destination) && !IsStreamTarget(destination)) {
     const std::string q = lc.svc.T(msg::kFileLabel) + " " + destination + " " +
                           lc.svc.T(msg::kAlreadyExists) + kCrLf + lc.svc.T(msg::kOverwriteQuestion);
     if (lc.svc.ui.ask(q, Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes) return false;
@@ -90,14 +91,14 @@ std::vector<std::string_view> SplitTextLines(std::string_view text) {
   std::vector<std::string_view> lines;
   size_t begin = 0;
   while (begin < text.size()) {
-    const size_t cr = text.find('\r', begin);
-    if (cr == std::string_view::npos) {
+    const size_t end = text.find_first_of("\r\n", begin);
+    if (end == std::string_view::npos) {
       lines.push_back(text.substr(begin));
       break;
     }
-    lines.push_back(text.substr(begin, cr - begin));
-    begin = cr + 1;
-    if (begin < text.size() && text[begin] == '\n') ++begin;
+    lines.push_back(text.substr(begin, end - begin));
+    begin = end + 1;
+    if (text[end] == '\r' && begin < text.size() && text[begin] == '\n') ++begin;
   }
   return lines;
 }
@@ -114,8 +115,7 @@ int64_t CountNonBlankLines(std::string_view text) {
 }
 
 char DetectSeparator(std::string_view text) {
-  const size_t cr = text.find('\r');
-  const std::string_view first = text.substr(0, cr);
+  const std::string_view first = text.substr(0, text.find_first_of("\r\n"));
   char best = ' ';
   int64_t bestCount = 0;
   for (char candidate : {' ', ',', ';'}) {
@@ -318,13 +318,22 @@ bool ExportList(ListContext& lc, const ListKind& kind, const std::string& source
 
 bool BeginImport(ListContext& lc, const ListKind& kind, const std::string& destination,
                  const std::string& textFile, std::string& text, int64_t& maxEntries) {
+  lc.declined = false;
   if (destination == kMemoryName && FirstListBlock(lc.doc, kind.typeName) < 0) {
     ShowMissingBlock(lc, kind.typeText);
     return false;
   }
   if (!CheckFiles(lc, textFile, destination)) return false;
   if (!ReadListSource(lc, textFile, text)) return false;
-  maxEntries = CheckMaxEntries(lc, lc.options.*kind.box, CountNonBlankLines(text), "");
+  const int64_t count = CountNonBlankLines(text);
+  // An empty file is far more often a mistake (the wrong file, a download that failed) than a
+  // wish to lose every entry.
+  if (count == 0 && lc.svc.ui.ask("The file holds no entries. Empty the list?", Buttons::YesNo,
+                                  Icon::Question, Answer::No) != Answer::Yes) {
+    lc.declined = true;
+    return false;
+  }
+  maxEntries = CheckMaxEntries(lc, lc.options.*kind.box, count, "");
   lc.svc.ShowStatus(lc.svc.T(msg::kLoadingAndConverting), textFile);
   lc.buffers.buffer.clear();
   return true;

@@ -24,8 +24,9 @@ inline constexpr int kTransponderRecordSize = 12;
 inline constexpr int64_t kMaxEntriesCeiling = 1000000;
 
 // The pre-check of every conversion: the source must exist (unless it is the DataArea), and an
-// existing destination file may be replaced only when the user agrees. The old destination is
-// not touched here; it is replaced only once the new content is complete.
+// existing destination file may be replaced only when the user agrees (a pipe or a device is
+// not asked about). The old destination is not touched here; it is replaced only once the new
+// content is complete.
 bool CheckFiles(ListContext& lc, const std::string& source, const std::string& destination);
 
 // The entry limit of a conversion from a maximum box: -1 for "No Change" (no limit, no
@@ -52,8 +53,9 @@ bool IsCsvName(const std::string& fileName);
 // the first 0x00; the name keeps its length, with 0x00 appended for each removed character.
 std::string CleanName(std::string name);
 
-// The lines of a text file: a line ends at CR or CR LF (a lone LF belongs to the line, since
-// names may hold any byte).
+// The lines of a text file: a line ends at CR LF, a lone CR or a lone LF, so files saved on any
+// system read alike. A name byte of 0x0A or 0x0D therefore ends its line: such a name does not
+// come back from text as it was.
 std::vector<std::string_view> SplitTextLines(std::string_view text);
 // A line that is empty after trimming blanks is skipped by the imports and not counted.
 bool IsBlankLine(std::string_view line);
@@ -137,7 +139,8 @@ int64_t ForEachEntryLine(std::string_view text, int64_t maxEntries, Store store)
 }
 
 // The first steps of an import: the destination block must exist for "-MEM-", the files are
-// checked, the text is read and the maximum decided. Then the status shows the conversion and
+// checked, the text is read (a text without entries empties the list only when the user
+// agrees; lc.declined tells a No) and the maximum decided. Then the status shows the conversion and
 // ListBuffer is emptied. False when the import stops.
 bool BeginImport(ListContext& lc, const ListKind& kind, const std::string& destination,
                  const std::string& textFile, std::string& text, int64_t& maxEntries);

@@ -37,6 +37,8 @@ struct ListContext {
   Document& doc;
   ListOptions& options;
   ListBuffers& buffers;
+  // Set when the last import stopped because the user answered No, with nothing changed.
+  bool declined = false;
 };
 
 }  // namespace tolvarin

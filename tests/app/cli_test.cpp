@@ -1,5 +1,10 @@
 // The data-file commands of tolvarin-cli, run as a user would run them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "cli_runner.h"
 #include "core/hex_dump.h"
@@ -65,7 +70,26 @@ TEST_F(Cli, UsageErrorsAndFailures) {
   EXPECT_EQ(RunCli(home, "--version").out, "tolvarin-cli 2.1.4\n");
   const auto missing = RunCli(home, "info " + ShellQuote(home.file("none.bin")));
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("can not be opened !"), std::string::npos);
+  EXPECT_NE(missing.err.find("can not be opened !\nNo such file or directory"), std::string::npos)
+      << missing.err;
+}
+
+TEST_F(Cli, ASettingsFileThatIsNotAFileIsSaidOnceAndNotWaitedOn) {
+  const std::string img = Sample("img.bin");
+  std::filesystem::create_directories(home.file("Ostmere"));
+  const std::string ini = home.file("Ostmere/Tolvarin.ini");
+  ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+  // Bounded by timeout(1): reading the pipe as a settings file would never end.
+  const std::string cmd = "XDG_CONFIG_HOME=" + ShellQuote(home.path()) + " timeout 60 " +
+                          ShellQuote(testing::BuildDir() + "/src/cli/tolvarin-cli") + " info " +
+                          img + " >/dev/null 2>" + ShellQuote(home.file("err.txt")) + " </dev/null";
+  const int st = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  const std::string notice =
+      "Settings file " + ini + " is not a regular file; settings are not kept.\n";
+  EXPECT_EQ(testing::ReadFile(home.file("err.txt")), notice);
+  EXPECT_TRUE(std::filesystem::is_fifo(ini));
 }
 
 TEST_F(Cli, BlockCommandsAskBeforeReplacingAndWriteTheImageBack) {

@@ -62,7 +62,8 @@ TEST(DataFiles, LoadChooserAndMissingFile) {
   EXPECT_EQ(ch[0].filters[0].name, "Bin Files");
   EXPECT_EQ(ch[0].filters[1].pattern, "*.*");
   ASSERT_EQ(t.ui.shown().size(), 1u);
-  EXPECT_EQ(t.ui.shown()[0].text, "File : /nonexistent/x.bin can not be opened !");
+  EXPECT_EQ(t.ui.shown()[0].text,
+            "File : /nonexistent/x.bin can not be opened !\r\nNo such file or directory");
   EXPECT_EQ(t.ui.shown()[0].icon, Icon::Critical);
   EXPECT_TRUE(t.doc.data.empty());
 }

@@ -1,9 +1,19 @@
 #include "core/file_io.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "test_support.h"
 
@@ -60,6 +70,137 @@ TEST(FileIo, ReadsWithLimitAndRefusesFolders) {
   EXPECT_TRUE(FileExists(dir.path()));
   EXPECT_FALSE(FileExists(dir.file("nope")));
   EXPECT_FALSE(FileExists(""));
+}
+
+namespace fs = std::filesystem;
+
+// Runs body in a child process: its exit status, or 128 + the signal that ended it.
+int InChild(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+int Entries(const std::string& dir) {
+  int n = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++n;
+  return n;
+}
+
+TEST(FileIo, PipesAndDevicesAreWrittenInPlace) {
+  testing::TempDir dir;
+  const std::string pipe = dir.file("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string error;
+  // Nobody reads: refused at once instead of waiting, and the pipe stays.
+  EXPECT_FALSE(WriteFileReplacing(pipe, "text", error));
+  EXPECT_EQ(error, "nothing is reading from the named pipe");
+  EXPECT_TRUE(fs::is_fifo(pipe));
+
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(IsStreamTarget(pipe));
+  ASSERT_TRUE(WriteFileReplacing(pipe, "text", error)) << error;
+  char got[16] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 4);
+  EXPECT_STREQ(got, "text");
+  ::close(reader);
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_EQ(Entries(dir.path()), 1);
+
+  // A null device of our own, so a fault here cannot replace the system's.
+  const std::string null = dir.file("null");
+  if (::mknod(null.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
+    EXPECT_TRUE(IsStreamTarget(null));
+    ASSERT_TRUE(WriteFileReplacing(null, "text", error)) << error;
+    EXPECT_TRUE(fs::is_character_file(null));
+  }
+  EXPECT_TRUE(IsStreamTarget(kStandardOutputName));
+  EXPECT_FALSE(IsStreamTarget(dir.path()));
+  EXPECT_FALSE(IsStreamTarget(dir.file("none")));
+}
+
+TEST(FileIo, RefusesWhatIsNeitherAFileNorAStream) {
+  testing::TempDir dir;
+  const std::string sock = dir.file("sock");
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(sock.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, sock.c_str(), sock.size() + 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  std::string error;
+  EXPECT_FALSE(WriteFileReplacing(sock, "text", error));
+  EXPECT_EQ(error, "not a regular file");
+  EXPECT_TRUE(fs::is_socket(sock));
+  EXPECT_EQ(Entries(dir.path()), 1);
+  ::close(fd);
+}
+
+TEST(FileIo, DanglingLinksGetTheirFileAndLoopsAreRefused) {
+  testing::TempDir dir;
+  fs::create_directory(dir.file("sub"));
+  // Relative links, one through another, end at a missing name in the folder beneath.
+  fs::create_symlink("sub/new.txt", dir.file("inner"));
+  fs::create_symlink("inner", dir.file("outer"));
+  std::string error;
+  ASSERT_TRUE(WriteFileReplacing(dir.file("outer"), "made", error)) << error;
+  EXPECT_TRUE(fs::is_symlink(dir.file("outer")));
+  EXPECT_TRUE(fs::is_symlink(dir.file("inner")));
+  EXPECT_EQ(testing::ReadFile(dir.file("sub/new.txt")), "made");
+
+  fs::create_symlink("b", dir.file("a"));
+  fs::create_symlink("a", dir.file("b"));
+  EXPECT_FALSE(WriteFileReplacing(dir.file("a"), "data", error));
+  EXPECT_EQ(error, std::strerror(ELOOP));
+  EXPECT_TRUE(fs::is_symlink(dir.file("a")));
+  EXPECT_TRUE(fs::is_symlink(dir.file("b")));
+}
+
+TEST(FileIo, AFileSizeLimitIsAnErrorNotTheEnd) {
+  testing::TempDir dir;
+  const std::string path = dir.file("Flash512K.bin");
+  testing::WriteFile(path, "old");
+  const int status = InChild([&] {
+    const rlimit limit{1000, 1000};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    std::string error;
+    if (WriteFileReplacing(path, std::string(5000, 'x'), error)) return 11;
+    if (error != std::strerror(EFBIG)) return 12;
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "128 + n: ended by signal n";
+  EXPECT_EQ(testing::ReadFile(path), "old");
+  EXPECT_EQ(Entries(dir.path()), 1);  // the temporary file is gone
+}
+
+TEST(FileIo, AReadOnlyFileIsReplacedOnlyByWhoMayWriteIt) {
+  testing::TempDir dir;
+  const std::string path = dir.file("TCS.txt");
+  // The folder is open to all, so only the file's own mode can stop the replacement.
+  fs::permissions(dir.path(), fs::perms::all);
+  const int status = InChild([&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+    testing::WriteFile(path, "old");
+    if (::chmod(path.c_str(), 0444) != 0) return 11;
+    std::string error;
+    if (WriteFileReplacing(path, "new", error)) return 12;
+    if (error != std::strerror(EACCES)) return 13;
+    return testing::ReadFile(path) == "old" ? 0 : 14;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Entries(dir.path()), 1);
+  // Root may write any file, as a shell redirection would; the mode stays.
+  if (::geteuid() == 0) {
+    std::string error;
+    ASSERT_TRUE(WriteFileReplacing(path, "new", error)) << error;
+    EXPECT_EQ(testing::ReadFile(path), "new");
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
 }
 
 }  // namespace

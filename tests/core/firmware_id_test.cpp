@@ -36,6 +36,34 @@ TEST(FirmwareId, RememberedPositionIsPromoted) {
             "1540477,1560029,1567857,1536149,1507285,1520893,1496945,1511417,1521093");
 }
 
+// "1001,1002,..." from first to last.
+std::string Positions(int first, int last) {
+  std::string out;
+  for (int i = first; i <= last; ++i) out += (i > first ? "," : "") + std::to_string(i);
+  return out;
+}
+
+TEST(FirmwareId, OnlyTheSixteenMostRecentPositionsAreKept) {
+  struct Case {
+    int64_t offset;  // of the marker; its position is offset + 1
+    std::string expected;
+  } cases[] = {
+      {99, "100," + Positions(1001, 1015)},               // a new position
+      {1017, "1018," + Positions(1001, 1015)},            // found beyond the sixteenth
+      {1002, "1003,1001,1002," + Positions(1004, 1016)},  // found among them
+  };
+  for (const auto& c : cases) {
+    IdImage t(c.offset, std::string("ID") + '\0');
+    t.app.knownIdLocations() = Positions(1001, 1020);
+    EXPECT_EQ(GetFirmwareID(t.doc.data, t.app.knownIdLocations()), "ID");
+    EXPECT_EQ(t.app.knownIdLocations(), c.expected) << c.offset;
+  }
+  // The default list of nine still grows.
+  IdImage t(99, std::string("ID") + '\0');
+  t.app.Rescan();
+  EXPECT_EQ(SplitList(t.app.knownIdLocations()).size(), 10u);
+}
+
 TEST(FirmwareId, IdTextRules) {
   IdImage none(-1, "");
   EXPECT_EQ(GetFirmwareID(none.doc.data, none.app.knownIdLocations()), "");

@@ -250,6 +250,19 @@ TEST_F(Channels, RoundTripsInBothLayouts) {
             "FF FF");
 }
 
+TEST_F(Channels, TextWithAnyLineEndImportsAlike) {
+  const std::string crlf = Export(ManyChannels(30));
+  const std::string csv = Export(ManyChannels(30), "tcs.csv");
+  auto withEnds = [](std::string text, const char* end) {
+    std::string out;
+    for (const auto& line : Lines(text)) out += line + end;
+    return out;
+  };
+  for (const std::string& text : {crlf, csv})
+    for (const char* end : {"\r\n", "\n", "\r"})
+      EXPECT_EQ(Hex(Import(withEnds(text, end))), Hex(ManyChannels(30))) << Hex(end);
+}
+
 TEST_F(Channels, ImportAppliesTheMaximumToTheNonBlankLines) {
   std::string text;
   for (int i = 1; i <= 520; ++i) text += FormatChannelLine(i, kNewsOne, false, false) + "\r\n\r\n";

@@ -58,6 +58,8 @@ TEST(ListImportFuzz, MalformedLinesNeverCrashAndGiveOneRecordPerLine) {
     for (int i = 0; i < lines; ++i) text += RandomLine(rng) + (rng() % 4 ? "\r\n" : "\r");
     testing::WriteFile(dir.file("in.txt"), text);
     const int64_t records = CountNonBlankLines(text);
+    // A text without entries asks before it empties a list; here it may.
+    if (records == 0) t.ui.queueAnswer(Answer::Yes), t.ui.queueAnswer(Answer::Yes);
 
     std::remove(dir.file("tcs").c_str());
     ASSERT_TRUE(ImportChannelList(t.lc, dir.file("tcs"), dir.file("in.txt"))) << round;
@@ -75,7 +77,8 @@ TEST(ListImportFuzz, MalformedLinesNeverCrashAndGiveOneRecordPerLine) {
     t.buffers.buffer = testing::ReadFile(dir.file("tpt"));
     FormatTransponderLines(t.lc, static_cast<int64_t>(rng() % 3), round % 3 == 1);
   }
-  EXPECT_TRUE(t.ui.texts().empty());
+  for (const std::string& text : t.ui.texts())
+    EXPECT_EQ(text, "The file holds no entries. Empty the list?");
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST(ListHelpers, DetectSeparator) {
       {"a b\r\n,,,,,,\r\n", ' '},  // only the first line counts
       {"\r\n,,,,\r\n", ' '},       // a blank first line counts too
       {"x,y\ra b c d", ','},       // a lone CR ends the line
-      {"x,y\na b c d", ' '},       // a lone LF does not
+      {"x,y\na b c d", ','},       // and so does a lone LF
   };
   for (const auto& c : cases) EXPECT_EQ(DetectSeparator(c.text), c.expected) << c.text;
 }
@@ -103,10 +103,11 @@ TEST(ListHelpers, StripQuotesAndSplitting) {
   };
   for (const auto& c : cases) EXPECT_EQ(StripQuotes(c.field), c.expected) << c.field;
 
-  const auto lines = SplitTextLines("a\r\nb\rc\nd\r\n\r\n  \r\ne");
-  ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(lines[2], "c\nd");
-  EXPECT_EQ(CountNonBlankLines("a\r\nb\rc\nd\r\n\r\n  \r\ne"), 4);
+  // CR LF, a lone CR and a lone LF each end one line; LF CR is two line ends.
+  const auto lines = SplitTextLines("a\r\nb\rc\nd\r\n\r\n  \ne\n\rf\n");
+  const std::vector<std::string_view> expected = {"a", "b", "c", "d", "", "  ", "e", "", "f"};
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(CountNonBlankLines("a\r\nb\rc\nd\r\n\r\n  \ne\n\rf\n"), 6);
 
   const auto f = SplitFields("1,,x,", ',');
   ASSERT_EQ(f.size(), 4u);
@@ -220,6 +221,51 @@ TEST_F(Files, CheckFilesReportsAMissingSourceAndAsksBeforeOverwriting) {
   EXPECT_TRUE(CheckFiles(lc, src, dst));
   // Agreeing does not delete the old file: it is replaced once the new content is complete.
   EXPECT_EQ(testing::ReadFile(dst), "old");
+}
+
+TEST(ListImport, AFileWithoutEntriesEmptiesTheListOnlyWhenTheUserAgrees) {
+  testing::TempDir dir;
+  samples::SampleOptions o;
+  o.channels = 30;
+  o.transponders = 20;
+  const std::string image = samples::MakeSampleImage(o);
+  struct Case {
+    ListKindId kind;
+    const char* text;
+  } cases[] = {
+      {ListKindId::Channels, ""},
+      {ListKindId::Channels, "\n  \r\n\r"},
+      {ListKindId::Transponders, ""},
+      {ListKindId::Transponders, "   \n\n"},
+  };
+  for (const auto& c : cases) {
+    testing::WriteFile(dir.file("in.txt"), c.text);
+    testing::ImageApp no(image);  // the question's default is No
+    EXPECT_EQ(no.app.ImportList(c.kind, dir.file("in.txt")), Outcome::Refused);
+    ASSERT_EQ(no.ui.shown().size(), 1u);
+    const auto q = no.ui.shown()[0];
+    EXPECT_EQ(q.text, "The file holds no entries. Empty the list?");
+    EXPECT_EQ(q.kind, ScriptedUi::Shown::Kind::Question);
+    EXPECT_EQ(q.icon, Icon::Question);
+    EXPECT_EQ(q.buttons, Buttons::YesNo);
+    EXPECT_EQ(q.byDefault, Answer::No);
+    EXPECT_EQ(no.doc.data.bytes(), image);
+    EXPECT_FALSE(no.doc.dataChanged);
+
+    testing::ImageApp yes(image);
+    yes.ui.queueAnswer(Answer::Yes);
+    EXPECT_EQ(yes.app.ImportList(c.kind, dir.file("in.txt")), Outcome::Done);
+    EXPECT_TRUE(yes.doc.dataChanged);
+  }
+
+  // A binary list file as the destination is kept as it was.
+  testing::TestApp t;
+  testing::WriteFile(dir.file("in.txt"), "");
+  testing::WriteFile(dir.file("TCS"), "old");
+  t.ui.queueAnswer(Answer::Yes);  // "already exists ! Overwrite ?"
+  EXPECT_EQ(t.app.ConvertText(ListKindId::Channels, dir.file("in.txt"), dir.file("TCS")),
+            Outcome::Refused);
+  EXPECT_EQ(testing::ReadFile(dir.file("TCS")), "old");
 }
 
 }  // namespace

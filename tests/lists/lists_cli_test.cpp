@@ -1,6 +1,10 @@
 // The list commands of tolvarin-cli, run as a user would run them.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 #include "cli_runner.h"
 #include "list_fixtures.h"
 
@@ -94,6 +98,49 @@ TEST_F(ListCli, BinaryListFilesRoundTripAndOptionsApply) {
   EXPECT_NE(r.err.find("Current block has  300 entries, but the maximum is set to  100"),
             std::string::npos);
   EXPECT_EQ(testing::Lines(ReadFile(home.file("new.txt"))).size(), 300u);
+}
+
+TEST_F(ListCli, ExportsGoToStandardOutputAndWriteErrorsGiveTheReason) {
+  samples::SampleOptions o;
+  o.channels = 40;
+  o.transponders = 20;
+  const std::string img = Sample("img.bin", o);
+  Run("export-tcs --from-image " + img + " " + Path("tcs.txt"));
+  Run("export-tpt --from-image " + img + " " + Path("tpt.txt"));
+  // Standard output is a pipe here: written in place, and no overwrite question is due.
+  auto r = RunCli(home, "export-tcs --from-image " + img + " -");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, ReadFile(home.file("tcs.txt")));
+  r = RunCli(home, "export-tpt --from-image " + img + " /dev/stdout");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, ReadFile(home.file("tpt.txt")));
+  EXPECT_NE(RunCli(home, "export-tcs --help").out.find("OUT \"-\" is standard output"),
+            std::string::npos);
+
+  std::filesystem::create_symlink("loop2", home.file("loop1"));
+  std::filesystem::create_symlink("loop1", home.file("loop2"));
+  r = RunCli(home, "--yes export-tcs --from-image " + img + " " + Path("loop1"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(
+      r.err.find("Error Writing the file " + home.file("loop1") + " !\n" + std::strerror(ELOOP)),
+      std::string::npos)
+      << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(home.file("loop1")));
+}
+
+TEST_F(ListCli, AnEmptyTextFileEmptiesTheListOnlyWithYes) {
+  samples::SampleOptions o;
+  o.channels = 40;
+  const std::string img = Sample("img.bin", o);
+  const std::string original = ReadFile(home.file("img.bin"));
+  testing::WriteFile(home.file("empty.txt"), "\n\n");
+  auto r = RunCli(home, "import-tcs --to-image " + img + " " + Path("empty.txt"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("The file holds no entries. Empty the list?\n-> No"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(ReadFile(home.file("img.bin")), original);
+  Run("--yes import-tcs --to-image " + img + " " + Path("empty.txt"));
+  EXPECT_NE(ReadFile(home.file("img.bin")), original);
 }
 
 TEST_F(ListCli, ToolsSaveTheImageOnlyWhenTheyChangedIt) {

@@ -250,6 +250,19 @@ TEST_F(Transponders, RoundTripsInBothLayoutsWithAndWithoutTheSwap) {
   EXPECT_EQ(Import(Export(ManyTransponders(3))), ManyTransponders(3) + std::string(2004, '\0'));
 }
 
+TEST_F(Transponders, TextWithAnyLineEndImportsAlike) {
+  for (const char* name : {"tpt.txt", "tpt.csv"}) {
+    const std::string crlf = Export(ManyTransponders(200), name);
+    const std::string list = Import(crlf);
+    ASSERT_EQ(list, ManyTransponders(200));
+    for (const char* end : {"\n", "\r"}) {
+      std::string text;
+      for (const auto& line : Lines(crlf)) text += line + end;
+      EXPECT_EQ(Import(text), list) << name << Hex(end);
+    }
+  }
+}
+
 TEST_F(Transponders, ImportIntoMemoryWritesEveryTptBlock) {
   std::string image = samples::MakeSampleImage({});
   PutDataBlock(image, ReceiverFamily::Philips, 6, "TPT", ManyTransponders(200));
