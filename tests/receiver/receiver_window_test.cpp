@@ -91,6 +91,11 @@ TEST_F(RxWindow, ConnectReadAndDisconnectWithTheLamps) {
   EXPECT_TRUE(*w->bytesRead() == image.data.bytes());
   EXPECT_EQ(w->operationStatus(), OperationStatus::Completed);
 
+  // The EEPROM read asks where to save on this thread while the worker waits for the answer.
+  ui.queueFile(dir.file("Eeprom.bin"));
+  ASSERT_TRUE(Finish(*w, [&] { w->eepromReadOrWrite(); }));
+  EXPECT_EQ(testing::ReadFile(dir.file("Eeprom.bin")).size(), 2048u);
+
   // Closing while connected asks, No by default keeps the window.
   EXPECT_FALSE(w->close());
   EXPECT_EQ(ui.texts().back(), "You're still connected to the Receiver!\r\nExit anyway ?");
@@ -100,6 +105,15 @@ TEST_F(RxWindow, ConnectReadAndDisconnectWithTheLamps) {
   EXPECT_TRUE(w->close());
   EXPECT_EQ(settings.get(settings::kComSpeed), "115200");
   EXPECT_EQ(settings.get(settings::kComPort), "1");
+
+  // The next opening reads the stored choices.
+  settings.set(settings::kComSpeed, "38400");
+  settings.set(settings::kComPort, "4");
+  settings.set(settings::kCom4Port, "300");
+  auto again = Open(false);
+  EXPECT_EQ(again->state().speedOption, "38400");
+  EXPECT_EQ(again->state().portOption, 4);
+  EXPECT_EQ(again->state().com4Box, "4");  // out of range: the default
 }
 
 TEST_F(RxWindow, WriteWhileTheWindowStaysResponsiveThenCompareNarrows) {
