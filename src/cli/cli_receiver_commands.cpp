@@ -129,8 +129,10 @@ const Sub kSubs[] = {
      "read the data area (or the full firmware) into OUT.bin",
      "  --full          read the full 2 MB firmware instead of the 512 KB data area\n"
      "  --smart         Smart I/O: a block that starts with 256 bytes of $00 or $FF is taken\n"
-     "                  as empty and not read further\n",
-     {"--full", "--smart"},
+     "                  as empty and not read further\n"
+     "  --verify-read   read every 256-byte chunk until two reads agree (at most five reads),\n"
+     "                  so a reply damaged on the line cannot go into OUT.bin unnoticed\n",
+     {"--full", "--smart", "--verify-read"},
      1},
     {"write",
      "IMAGE",
@@ -249,6 +251,7 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
   if (a.has("--speed")) rs.speedOption = speed;
   if (name == "read") {
     rs.chkSmart = a.has("--smart");
+    rs.chkVerifyReads = a.has("--verify-read");
     rs.SetFullFirmwareOption(a.has("--full"), image);
   } else if (name == "write") {
     rs.chkVerify = !a.has("--no-verify");

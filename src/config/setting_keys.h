@@ -35,6 +35,9 @@ inline constexpr const char* kWarning = "Warning";
 // Not a registry value of the original layout: on this platform "COM" + n opens
 // ComDevice + n when set (for example /dev/ttyUSB), otherwise /dev/ttyS + (n - 1).
 inline constexpr const char* kComDevice = "ComDevice";
+// "Verify reads" of the Receiver I/O window's read mode: "1" reads every chunk until two reads
+// agree.
+inline constexpr const char* kVerifyReads = "VerifyReads";
 
 // Defaults for empty values.
 inline constexpr const char* kDefaultLanguage = "INTERNAL";

@@ -2,6 +2,7 @@
 // and Erase Data Area commands built on them.
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "core/text_format.h"
 #include "receiver/protocol.h"
@@ -77,6 +78,28 @@ std::string ReceiverEngine::ReadFlashForPass(int64_t address, int64_t size) {
   return data;
 }
 
+std::string ReceiverEngine::ReadChunk(int64_t address, int64_t size, bool verify) {
+  std::string first = ReadFlashForPass(address, size);
+  if (!verify || first.empty()) return first;
+  std::vector<std::string> seen{first};
+  const auto flashAddress = static_cast<uint32_t>(kFlashBase + address);
+  for (int reads = 2; reads <= 5; ++reads) {
+    std::string again = ReadFlash(flashAddress);
+    if (again.empty()) {
+      LogItem(T(msg::kErrorReadingAt) + Hex8(flashAddress));
+      return {};
+    }
+    for (const std::string& earlier : seen)
+      if (earlier == again) {
+        if (reads > 2) ++repeatedChunks_;
+        return again;
+      }
+    seen.push_back(std::move(again));
+  }
+  LogItem("Reads do not agree at $" + Hex8(flashAddress));
+  return {};
+}
+
 void ReceiverEngine::ReadMemory(const TransferOptions& options, std::string& bytes) {
   int64_t size = 0x80000;
   int lastBlock = 7;
@@ -96,7 +119,7 @@ void ReceiverEngine::ReadMemory(const TransferOptions& options, std::string& byt
         return;
       }
       const int64_t address = b * kBlockBytes + offset;
-      const std::string data = ReadFlashForPass(address, size);
+      const std::string data = ReadChunk(address, size, options.verifyReads);
       if (data.empty()) {
         bytes.clear();
         return;
@@ -195,11 +218,14 @@ bool ReceiverEngine::ReadCommand(const TransferOptions& options, std::string& by
   const auto start = std::chrono::steady_clock::now();
   BeginOperation(T(msg::kReadingData));
   segments_.fill(SegmentState::Unselected);
+  repeatedChunks_ = 0;
   ReadMemory(options, bytes);
   for (int s = 0; s < kSegmentCount; ++s)
     if (segments_[s] == SegmentState::Done) SetSegmentState(s, SegmentState::SelectedLocked);
   EndOperation();
   const double elapsed = Elapsed(start);
+  if (options.verifyReads)
+    LogItem("Verified reads: " + std::to_string(repeatedChunks_) + " chunk(s) needed a repeat.");
   if (!bytes.empty())
     LogItem(T(msg::kDone) + ", " + std::to_string(bytes.size()) + " " + T(msg::kBytesRead),
             elapsed);

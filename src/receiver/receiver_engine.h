@@ -33,6 +33,9 @@ struct TransferOptions {
   bool smartIo = true;           // a block starting with 256 bytes of $00 or $FF is empty
   bool verifyWrites = true;      // every word programmed is read back
   bool ignoreEmptySpace = true;  // only the used part of each block is programmed
+  // Read: every 256-byte chunk is read until two reads agree, since the protocol carries no
+  // checksum and a reply damaged on the line would otherwise go into the image unnoticed.
+  bool verifyReads = false;
 };
 
 // Where and how fast to talk to the receiver.
@@ -223,6 +226,10 @@ class ReceiverEngine {
   // One 256-byte read of a whole-memory pass over size bytes: progress at every 4 KB, and
   // "Error Reading at $..." logged when the read fails (empty result).
   std::string ReadFlashForPass(int64_t address, int64_t size);
+  // As ReadFlashForPass; with verify the chunk is read again until two reads agree, at most
+  // five reads, else it fails (empty) with the address logged.
+  std::string ReadChunk(int64_t address, int64_t size, bool verify);
+  int repeatedChunks_ = 0;
   void ReadMemory(const TransferOptions& options, std::string& bytes);
   // The bytes of the selected blocks when complete; otherwise the DataArea offset reached.
   int64_t WriteMemory(const Document& image, const TransferOptions& options);

@@ -98,9 +98,14 @@ ReceiverWindow::ReceiverWindow(ReceiverSession& session, const Services& svc, bo
   chkVerify_ = new QCheckBox(optionFrame_);
   chkSmart_ = new QCheckBox(optionFrame_);
   chkFull_ = new QCheckBox(optionFrame_);
+  chkVerifyReads_ = new QCheckBox(QStringLiteral("Verify &reads"), optionFrame_);
+  chkVerifyReads_->setToolTip(
+      QStringLiteral("Read every chunk until two reads agree: a reply damaged on the line is "
+                     "caught (a read then takes about twice as long)"));
   options->addWidget(chkVerify_);
   options->addWidget(chkSmart_);
   options->addWidget(chkFull_);
+  options->addWidget(chkVerifyReads_);
   options->addStretch(1);
   top->addWidget(optionFrame_);
 
@@ -376,6 +381,8 @@ void ReceiverWindow::showChoices() {
   chkSmart_->setChecked(st.chkSmart);
   chkFull_->setChecked(st.chkFull2Mb);
   chkFull_->setVisible(st.full2MbVisible());
+  chkVerifyReads_->setChecked(st.chkVerifyReads);
+  chkVerifyReads_->setVisible(!st.writeMode());
   ports_[std::clamp(st.portOption, 1, 4) - 1]->setChecked(true);
   portBox_->setText(Text(st.com4Box));
   for (int i = 0; i < 3; ++i) speeds_[i]->setChecked(st.speedOption == kSpeeds[i]);
@@ -391,6 +398,7 @@ void ReceiverWindow::pullChoices() {
     if (speeds_[i]->isChecked()) st.speedOption = kSpeeds[i];
   st.chkVerify = chkVerify_->isChecked();
   st.chkSmart = chkSmart_->isChecked();
+  st.chkVerifyReads = chkVerifyReads_->isChecked();
 }
 
 void ReceiverWindow::showLink() {

@@ -47,12 +47,14 @@ void ReceiverWindowState::LoadSettings() {
   if (speed == "38400" || speed == "115200") speedOption = speed;
   const int64_t box = LeadingNumber(services_.settings.get(settings::kCom4Port));
   com4Box = (box < 1 || box > 256) ? std::string(settings::kDefaultCom4Port) : std::to_string(box);
+  chkVerifyReads = services_.settings.get(settings::kVerifyReads) == "1";
 }
 
 void ReceiverWindowState::StoreSettings() {
   services_.settings.set(settings::kComSpeed, GetSelectedSpeed());
   services_.settings.set(settings::kComPort, std::to_string(GetPortNr()));
   services_.settings.set(settings::kCom4Port, com4Box);
+  services_.settings.set(settings::kVerifyReads, chkVerifyReads ? "1" : "0");
 }
 
 // ---- Options and port choices -------------------------------------------------------------
@@ -84,6 +86,7 @@ TransferOptions ReceiverWindowState::transferOptions() const {
     o.smartIo = false;
   } else {
     o.smartIo = chkSmart;
+    o.verifyReads = chkVerifyReads;
     o.verifyWrites = false;
     o.ignoreEmptySpace = false;
   }

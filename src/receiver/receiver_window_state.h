@@ -46,6 +46,8 @@ class ReceiverWindowState : public ReceiverObserver {
   bool chkVerify = false;
   bool chkSmart = true;
   bool chkFull2Mb = false;
+  // Read mode: "Verify reads", remembered in the settings.
+  bool chkVerifyReads = false;
   bool full2MbVisible() const { return writeMode_ && imageIsFirmware_; }
   bool fullFirmware() const { return writeMode_ ? chkFull2Mb : chkVerify; }
   int lastSegmentInUse() const { return fullFirmware() ? kLastFirmwareSegment : kLastDataSegment; }

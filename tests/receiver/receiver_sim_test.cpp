@@ -382,6 +382,25 @@ TEST_F(RxSim, ReadGivesTheFlashByteForByte) {
   EXPECT_TRUE(LoggedPrefix("Done, 2097152 bytes read."));
 }
 
+// A reply damaged on the line but still well formed: a plain read takes it into the image, a
+// verified read reads that chunk again and keeps what two reads agree on.
+TEST_F(RxSim, VerifiedReadCatchesAReplyDamagedOnTheLine) {
+  const std::string image = samples::MakeSampleImage({});
+  for (bool verify : {false, true}) {
+    StartSim(image, {"--corrupt-reply", "12"});  // a flash read of block 0 after Connect
+    ReceiverWindowState& s = Connected(false);
+    s.chkVerifyReads = verify;
+    std::string bytes;
+    ASSERT_TRUE(s.ReadCommand(bytes)) << s.log();
+    ASSERT_EQ(bytes.size(), image.size());
+    EXPECT_EQ(bytes == image, verify);
+    EXPECT_EQ(LoggedPrefix("Verified reads: 1 chunk(s) needed a repeat."), verify) << s.log();
+    s.Disconnect();
+    sim->Stop();
+    EXPECT_EQ(sim->Stat("corrupted_replies"), 1);
+  }
+}
+
 TEST_F(RxSim, SmartReadTakesOneChunkForAnEmptyBlock) {
   std::string image = samples::MakeSampleImage({});
   image.replace(5 * 65536, 65536, std::string(65536, '\0'));
