@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "app/backup_path.h"
 #include "app/port_name.h"
 #include "cli/cli.h"
 #include "config/setting_keys.h"
@@ -142,8 +143,12 @@ const Sub kSubs[] = {
      "  --no-verify     do not read back each word written\n"
      "  --all-space     program whole blocks, not only their used length\n"
      "  --full          a 2 MB IMAGE: write the firmware too (its ID is checked against the\n"
-     "                  receiver's; a mismatch is refused unless --yes)\n",
-     {"--no-verify", "--all-space", "--full"},
+     "                  receiver's; a mismatch is refused unless --yes)\n"
+     "  --changed-only  read each selected segment first: segments already equal to IMAGE are\n"
+     "                  not erased or written, and what was read is saved as a backup\n"
+     "  --backup FILE   where --changed-only saves the backup (default: a time-stamped file in\n"
+     "                  ~/.local/share/Ostmere/Tolvarin/backups/)\n",
+     {"--no-verify", "--all-space", "--full", "--changed-only"},
      1},
     {"compare",
      "IMAGE",
@@ -200,7 +205,7 @@ bool MayWrite(Context& c, const std::string& path) {
 }
 
 int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
-  const Args a(rest, {"--port", "--speed"}, sub.flags);
+  const Args a(rest, {"--port", "--speed", "--backup"}, sub.flags);
   if (a.help()) {
     std::fputs(SubUsage(sub).c_str(), stdout);
     return kOk;
@@ -209,6 +214,8 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
   if (a.positional().size() != sub.positionals)
     return SubUsageError(
         sub, sub.positionals ? std::string("needs ") + sub.args : std::string("takes no file"));
+  if (a.has("--backup") && !(std::string(sub.name) == "write" && a.has("--changed-only")))
+    return SubUsageError(sub, "--backup goes with write --changed-only");
   const std::string speed = a.value("--speed");
   if (a.has("--speed") && speed != "9600" && speed != "38400" && speed != "115200")
     return SubUsageError(sub, "--speed must be 9600, 38400 or 115200");
@@ -256,6 +263,12 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
   } else if (name == "write") {
     rs.chkVerify = !a.has("--no-verify");
     rs.chkSmart = !a.has("--all-space");
+    rs.chkReadFirst = a.has("--changed-only");
+    if (rs.chkReadFirst) {
+      const std::string backup = a.has("--backup") ? a.value("--backup") : DefaultBackupPath();
+      if (backup.empty()) return Fail(kFailed, "no folder for the backup; name one with --backup");
+      engine.setBackupPath(backup);
+    }
   }
   if (a.has("--full") && writeMode) {
     // The disclaimer informs (on stderr, once per machine, as the window shows it); the ID

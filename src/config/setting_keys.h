@@ -38,6 +38,9 @@ inline constexpr const char* kComDevice = "ComDevice";
 // "Verify reads" of the Receiver I/O window's read mode: "1" reads every chunk until two reads
 // agree.
 inline constexpr const char* kVerifyReads = "VerifyReads";
+// "Read first (backup, skip unchanged)" of the write mode: "1" reads each selected segment
+// before the write, keeps it as a backup and leaves the unchanged ones alone.
+inline constexpr const char* kReadFirst = "ReadFirst";
 
 // Defaults for empty values.
 inline constexpr const char* kDefaultLanguage = "INTERNAL";

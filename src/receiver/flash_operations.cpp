@@ -242,6 +242,13 @@ bool ReceiverEngine::WriteCommand(Document image, const TransferOptions& options
   BeginOperation(T(msg::kWritingData));
   segments_ = selection;
   writeCompleted_ = false;
+  if (options.readFirst && !ReadFirst(image, options)) {
+    // Nothing was erased: the selection stays as it was for the next try.
+    for (int s = 0; s < kSegmentCount; ++s) SetSegmentState(s, selection[s]);
+    EndOperation();
+    LogItem(T(msg::kAborted), Elapsed(start));
+    return false;
+  }
   const int64_t written = WriteMemory(image, options);
   // Completed segments drop out of the selection; after an abort or a failed word the ones
   // not finished stay selected, so the next Write takes up exactly what is missing.

@@ -36,6 +36,9 @@ struct TransferOptions {
   // Read: every 256-byte chunk is read until two reads agree, since the protocol carries no
   // checksum and a reply damaged on the line would otherwise go into the image unnoticed.
   bool verifyReads = false;
+  // Write: each selected segment is read first; one already equal to the image is left
+  // alone, and what was read is saved as the backup before anything is erased.
+  bool readFirst = false;
 };
 
 // Where and how fast to talk to the receiver.
@@ -124,6 +127,8 @@ class ReceiverEngine {
   // Receiver-ID search positions, most recently found first (comma list). Handed in before a
   // command and read back after it.
   void setKnownIdLocations(std::string list) { knownIdLocations_ = std::move(list); }
+  // Where a read-first write saves the receiver's previous content (empty: not saved).
+  void setBackupPath(std::string path) { backupPath_ = std::move(path); }
   const std::string& knownIdLocations() const { return knownIdLocations_; }
 
   // ---- State --------------------------------------------------------------------------------
@@ -230,6 +235,9 @@ class ReceiverEngine {
   // five reads, else it fails (empty) with the address logged.
   std::string ReadChunk(int64_t address, int64_t size, bool verify);
   int repeatedChunks_ = 0;
+  // The read-first pass of a write: false when it stopped (nothing erased then).
+  bool ReadFirst(const Document& image, const TransferOptions& options);
+  std::string backupPath_;
   void ReadMemory(const TransferOptions& options, std::string& bytes);
   // The bytes of the selected blocks when complete; otherwise the DataArea offset reached.
   int64_t WriteMemory(const Document& image, const TransferOptions& options);

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/backup_path.h"
 #include "core/file_io.h"
 #include "core/text_format.h"
 #include "core/write_error.h"
@@ -106,6 +107,12 @@ ReceiverWindow::ReceiverWindow(ReceiverSession& session, const Services& svc, bo
   options->addWidget(chkSmart_);
   options->addWidget(chkFull_);
   options->addWidget(chkVerifyReads_);
+  chkReadFirst_ =
+      new QCheckBox(QStringLiteral("Read first (backup, skip unchanged)"), optionFrame_);
+  chkReadFirst_->setToolTip(
+      QStringLiteral("Read each selected segment before writing: keep it as a backup file and "
+                     "leave the segments that are already equal alone"));
+  options->addWidget(chkReadFirst_);
   options->addStretch(1);
   top->addWidget(optionFrame_);
 
@@ -383,6 +390,8 @@ void ReceiverWindow::showChoices() {
   chkFull_->setVisible(st.full2MbVisible());
   chkVerifyReads_->setChecked(st.chkVerifyReads);
   chkVerifyReads_->setVisible(!st.writeMode());
+  chkReadFirst_->setChecked(st.chkReadFirst);
+  chkReadFirst_->setVisible(st.writeMode());
   ports_[std::clamp(st.portOption, 1, 4) - 1]->setChecked(true);
   portBox_->setText(Text(st.com4Box));
   for (int i = 0; i < 3; ++i) speeds_[i]->setChecked(st.speedOption == kSpeeds[i]);
@@ -399,6 +408,7 @@ void ReceiverWindow::pullChoices() {
   st.chkVerify = chkVerify_->isChecked();
   st.chkSmart = chkSmart_->isChecked();
   st.chkVerifyReads = chkVerifyReads_->isChecked();
+  st.chkReadFirst = chkReadFirst_->isChecked();
 }
 
 void ReceiverWindow::showLink() {
@@ -533,6 +543,7 @@ void ReceiverWindow::writeData() {
   pullChoices();
   const TransferOptions options = session_.state.transferOptions();
   const SegmentStates selection = session_.state.segmentStates();
+  session_.engine.setBackupPath(options.readFirst ? DefaultBackupPath() : std::string());
   // The worker writes its own copy: nothing the user sees can change under it.
   run([this, options, selection, image = image_] {
     session_.engine.WriteCommand(image, options, selection);

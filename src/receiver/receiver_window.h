@@ -128,7 +128,7 @@ class ReceiverWindow : public QDialog, public ReceiverObserver {
 
   QGroupBox* receiverFrame_;
   QGroupBox* optionFrame_;
-  QCheckBox *chkVerify_, *chkSmart_, *chkFull_, *chkVerifyReads_;
+  QCheckBox *chkVerify_, *chkSmart_, *chkFull_, *chkVerifyReads_, *chkReadFirst_;
   QGroupBox* portFrame_;
   QRadioButton* ports_[4];
   QLineEdit* portBox_;

@@ -48,6 +48,7 @@ void ReceiverWindowState::LoadSettings() {
   const int64_t box = LeadingNumber(services_.settings.get(settings::kCom4Port));
   com4Box = (box < 1 || box > 256) ? std::string(settings::kDefaultCom4Port) : std::to_string(box);
   chkVerifyReads = services_.settings.get(settings::kVerifyReads) == "1";
+  chkReadFirst = services_.settings.get(settings::kReadFirst) == "1";
 }
 
 void ReceiverWindowState::StoreSettings() {
@@ -55,6 +56,7 @@ void ReceiverWindowState::StoreSettings() {
   services_.settings.set(settings::kComPort, std::to_string(GetPortNr()));
   services_.settings.set(settings::kCom4Port, com4Box);
   services_.settings.set(settings::kVerifyReads, chkVerifyReads ? "1" : "0");
+  services_.settings.set(settings::kReadFirst, chkReadFirst ? "1" : "0");
 }
 
 // ---- Options and port choices -------------------------------------------------------------
@@ -83,6 +85,7 @@ TransferOptions ReceiverWindowState::transferOptions() const {
   if (writeMode_) {
     o.verifyWrites = chkVerify;
     o.ignoreEmptySpace = chkSmart;
+    o.readFirst = chkReadFirst;
     o.smartIo = false;
   } else {
     o.smartIo = chkSmart;

@@ -48,6 +48,8 @@ class ReceiverWindowState : public ReceiverObserver {
   bool chkFull2Mb = false;
   // Read mode: "Verify reads", remembered in the settings.
   bool chkVerifyReads = false;
+  // Write mode: "Read first (backup, skip unchanged)", remembered in the settings.
+  bool chkReadFirst = false;
   bool full2MbVisible() const { return writeMode_ && imageIsFirmware_; }
   bool fullFirmware() const { return writeMode_ ? chkFull2Mb : chkVerify; }
   int lastSegmentInUse() const { return fullFirmware() ? kLastFirmwareSegment : kLastDataSegment; }

@@ -72,6 +72,27 @@ TEST_F(RxCli, WriteCompareAndReadBack) {
   EXPECT_EQ(sim->Stat("in_service"), 0);
 }
 
+TEST_F(RxCli, ChangedOnlyWriteAndVerifiedRead) {
+  const std::string image = SmallImage();
+  WriteFile(home.file("img.bin"), image);
+  StartSim();
+  auto r = RunCli(home, "receiver write " + ShellQuote(home.file("img.bin")) + Port());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // The second write of the same image erases nothing; the backup is what the receiver had.
+  r = RunCli(home, "receiver write " + ShellQuote(home.file("img.bin")) + Port() +
+                       " --changed-only --backup " + ShellQuote(home.file("backup.bin")));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("Erase block at"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("segment(s) unchanged."), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFile(home.file("backup.bin")).substr(0, 65536), image.substr(0, 65536));
+
+  r = RunCli(home, "receiver read " + ShellQuote(home.file("out.bin")) + Port() + " --verify-read");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Verified reads: 0 chunk(s) needed a repeat."), std::string::npos);
+  EXPECT_TRUE(ReadFile(home.file("out.bin")) == image);
+  EXPECT_EQ(RunCli(home, "receiver read x.bin --backup b.bin" + Port()).status, 2);
+}
+
 TEST_F(RxCli, EepromCommandsAndRefusals) {
   StartSim();
   WriteFile(home.file("ee.bin"), std::string(2048, 'E'));

@@ -416,6 +416,36 @@ TEST_F(RxSim, SmartReadTakesOneChunkForAnEmptyBlock) {
   EXPECT_EQ(sim->Stat("cmd_read_flash_256"), 5 * 256 + 3);
 }
 
+// Read first: only the segment whose content changed is erased and written, and the backup
+// holds what the receiver had before.
+TEST_F(RxSim, ReadFirstWriteLeavesUnchangedSegmentsAloneAndKeepsABackup) {
+  const std::string before = samples::MakeSampleImage({});
+  StartSim(before);
+  std::string changed = before;
+  changed[0x44 + 3] ^= 0x01;  // one channel name in block 0
+  Load(changed);
+  ReceiverWindowState& s = Connected(true);
+  s.chkReadFirst = true;
+  const std::string backup = dir.file("backup.bin");
+  e().setBackupPath(backup);
+  ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
+  EXPECT_TRUE(Logged("Block 2 unchanged, not written.")) << s.log();
+  EXPECT_TRUE(Logged("Backup of the receiver's data: " + backup));
+  EXPECT_TRUE(LoggedPrefix("Done, 65536 bytes written."));
+  const std::string saved = tolvarin::testing::ReadFile(backup);
+  ASSERT_EQ(saved.size(), 524288u);
+  for (int seg = 0; seg < 4; ++seg)  // the segments that hold data were read
+    EXPECT_TRUE(saved.substr(SegmentStart(seg), SegmentSize(seg)) ==
+                before.substr(SegmentStart(seg), SegmentSize(seg)))
+        << seg;
+  StopAndDump();
+  EXPECT_EQ(sim->Stat("erase_7FE10000"), 0);  // segment 2: equal, never erased
+  EXPECT_EQ(sim->Stat("erase_7FE20000"), 0);
+  EXPECT_EQ(sim->Stat("erase_7FE00000"), 1);
+  EXPECT_TRUE(tolvarin::testing::ReadFile(dir.file("dump.bin")).substr(0, 65536) ==
+              changed.substr(0, 65536));
+}
+
 TEST_F(RxSim, WriteProgramsOnlySelectedSegmentsAndReadsBackEqual) {
   const std::string image = samples::MakeSampleImage({});
   StartSim("");  // blank flash
