@@ -486,6 +486,10 @@ void ReceiverWindow::operationChanged(bool running, const std::string& caption) 
   showLink();
 }
 
+QString ReceiverWindow::operationCaption() const {
+  return operationFrame_->title();
+}
+
 void ReceiverWindow::run(std::function<void()> work, std::function<void()> done) {
   if (busy()) return;
   ReceiverEngine& e = session_.engine;

@@ -87,6 +87,8 @@ class ReceiverWindow : public QDialog, public ReceiverObserver {
   ProgressStrip* progressStrip() const { return progress_; }
   SegmentBar* segmentBar() const { return bar_; }
   QPlainTextEdit* logBox() const { return log_; }
+  // The caption of the running operation ("Writing Data"), empty while idle.
+  QString operationCaption() const;
 
  signals:
   // A command run on the worker has ended and its results are in the window's state.

@@ -127,15 +127,8 @@ TEST_F(RxWindow, WriteWhileTheWindowStaysResponsiveThenCompareNarrows) {
   EXPECT_EQ(w->state().segment(1).state, SegmentState::Unselected);  // equal: dropped
 
   int ticks = 0;
-  bool shot = false;
   QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    ++ticks;
-    if (!shot && w->progressStrip()->percent() >= 40) {
-      shot = true;
-      Shot(*w, "receiver-write.png");
-    }
-  });
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
   ticker.start(10);
   ASSERT_TRUE(Finish(*w, [&] { w->writeData(); }));
   EXPECT_GT(ticks, 3);  // this thread ran its loop throughout the write
@@ -155,8 +148,9 @@ TEST_F(RxWindow, AbortInTheMiddleOfAWrite) {
   QObject::connect(w.get(), &ReceiverWindow::operationFinished, [&] {});
   QTimer aborter;
   QObject::connect(&aborter, &QTimer::timeout, [&] {
-    if (!asked && w->progressStrip()->percent() > 0) {
+    if (!asked && w->progressStrip()->percent() >= 30) {
       asked = true;
+      Shot(*w, "receiver-write.png");
       EXPECT_TRUE(w->busy());
       EXPECT_FALSE(w->close());  // refused while the operation runs
       w->abortOperation();
