@@ -142,7 +142,7 @@ TEST(ImageDiff, BlocksThatDifferAndTheRecordsOfTheirLists) {
   std::string b = a;
   const ChannelRecord third = ChannelRecord::FromBytes(a.substr(0x44 + 60, 30));
   b[0x44 + 60 + 19] = static_cast<char>((third.sid & 0xFF) ^ 0x01);  // low byte of the SID
-  b[0x20100] ^= 0x55;                                              // the settings block
+  b[0x20100] ^= 0x55;                                                // the settings block
   b[4 * 65536 + 0x20] = '\xFF';  // the TSR block's marker: the block is gone
   const std::string sid = std::to_string(third.sid);
   const std::string sid2 = std::to_string(third.sid ^ 0x01);
