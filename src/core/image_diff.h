@@ -1,4 +1,4 @@
-// Which parts of two images differ, byte by byte: each block's span and whatever follows the
+// Where two images differ, byte by byte: each block's span and whatever follows the
 // last block (the firmware code of a full image).
 #pragma once
 

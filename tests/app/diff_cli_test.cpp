@@ -32,7 +32,7 @@ TEST_F(DiffCli, ExitStatusesAndWhatTheyPrint) {
   const struct {
     std::string args;
     int status;
-    std::string out, err;  // err: a part of stderr
+    std::string out, err;  // err: text stderr holds
   } cases[] = {
       {"diff " + a + " " + a, 0, "No differences.\n", ""},
       {"diff " + a + " " + b, 1, "block 2 SET: 1 byte differs in $20100-$20100\n", ""},
