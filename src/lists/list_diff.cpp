@@ -16,7 +16,8 @@ std::string Quoted(std::string_view name) {
   return "\"" + PrintableName(name) + "\"";
 }
 
-// The name, field by field, as the reports show them; equal texts mean equal fields.
+// A record field by field, each value (in oldValue) as the reports show it; equal texts mean
+// equal fields.
 std::vector<FieldChange> ChannelFields(const ChannelRecord& c) {
   return {{"name", PrintableName(c.name), {}},  {"use", Hex2(c.use), {}},
           {"tp", std::to_string(c.tp), {}},     {"sid", std::to_string(c.sid), {}},
