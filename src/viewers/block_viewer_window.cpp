@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -14,6 +15,7 @@
 #include <new>
 
 #include "core/text_format.h"
+#include "lists/comparison.h"
 #include "viewers/hex_view.h"
 
 namespace tolvarin {
@@ -28,7 +30,7 @@ QString Text(const std::string& s) {
 BlockViewerWindow::BlockViewerWindow(const Services& svc, const Document& doc,
                                      const ListOptions& options, int k, bool wholeArea,
                                      QWidget* parent)
-    : QDialog(parent), svc_(svc) {
+    : QDialog(parent), svc_(svc), shown_(doc), block_(k), wholeArea_(wholeArea) {
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
   BusyPointer busy(svc.ui);
@@ -75,7 +77,11 @@ BlockViewerWindow::BlockViewerWindow(const Services& svc, const Document& doc,
   auto* close = new QPushButton(this);
   close->setAutoDefault(false);
   connect(close, &QPushButton::clicked, this, &QDialog::close);
+  compare_ = new QPushButton(QStringLiteral("Compare &with file…"), this);
+  compare_->setAutoDefault(false);
+  connect(compare_, &QPushButton::clicked, this, [this] { compareWithFile(); });
   auto* bottom = new QHBoxLayout;
+  bottom->addWidget(compare_);
   bottom->addStretch(1);
   bottom->addWidget(close);
   layout->addLayout(bottom);
@@ -121,6 +127,39 @@ bool BlockViewerWindow::goToOffset(const QString& hex) {
   hex_->scrollToOffset(offset);
   hex_->setFocus();
   return true;
+}
+
+QPlainTextEdit* BlockViewerWindow::compareWithFile() {
+  const FileChoice choice =
+      svc_.ui.chooseFile(FileDialog::Open, "Compare with file", shown_.currentFileName,
+                         {{"Bin Files", "*.bin"}, {"All Files", "*"}}, 0);
+  if (choice.outcome != FileChoice::Outcome::Chosen || choice.path.empty()) return nullptr;
+  CompareInput other;
+  Comparison result;
+  std::string error;
+  {
+    BusyPointer busy(svc_.ui);
+    if (ReadCompareInput(choice.path, svc_.texts, other, error))
+      CompareBlockWithFile(shown_, block_, wholeArea_, other, result, error);
+  }
+  if (!error.empty()) {
+    svc_.ui.message(error, Icon::Exclamation);
+    return nullptr;
+  }
+  auto* window = new QDialog(this);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->setWindowTitle(QStringLiteral("Compare with ") + QString::fromStdString(choice.path));
+  auto* layout = new QVBoxLayout(window);
+  auto* text = new QPlainTextEdit(window);
+  text->setReadOnly(true);
+  text->setLineWrapMode(QPlainTextEdit::NoWrap);
+  text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  // The report's names are UTF-8 already.
+  text->setPlainText(QString::fromStdString(FormatComparison(result, false)));
+  layout->addWidget(text);
+  window->resize(width(), 400);
+  window->show();
+  return text;
 }
 
 }  // namespace tolvarin

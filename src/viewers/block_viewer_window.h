@@ -9,6 +9,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 
@@ -29,9 +30,19 @@ class BlockViewerWindow : public QDialog {
   QLabel* listHeader() const { return listHeader_; }
   // "Go to offset": scrolls to the hex offset typed (within the bytes shown).
   bool goToOffset(const QString& hex);
+  QPushButton* compareButton() const { return compare_; }
+  // "Compare with file…": a chosen image or list file against the block (or the whole
+  // area) shown, in a read-only text window; null when nothing was compared.
+  QPlainTextEdit* compareWithFile();
 
  private:
   const Services& svc_;
+  // The image as it was shown: a later change in the main window does not move what is
+  // compared.
+  Document shown_;
+  int block_;
+  bool wholeArea_;
+  QPushButton* compare_;
   QTabWidget* tabs_;
   HexView* hex_;
   QLabel* hexHeader_;

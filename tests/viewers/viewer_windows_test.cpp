@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include "list_fixtures.h"
@@ -78,6 +80,37 @@ TEST(BlockViewerWindow, OpensTheWholeFirmwareAtOnce) {
   // by bench/viewer_bench.
   EXPECT_LT(clock.elapsed(), 5000);
   EXPECT_EQ(v.hexView()->lineCount(), 32768);  // the data area of the firmware image
+}
+
+TEST(BlockViewerWindow, ComparesTheBlockWithAChosenFile) {
+  App();
+  testing::TempDir dir;
+  ImageApp img;
+  std::string other = img.doc.data.bytes();
+  other.replace(0x44 + 30, 7, "Sport 2");  // channel 2's name
+  testing::WriteFile(dir.file("other.bin"), other);
+  testing::WriteFile(dir.file("TPT"), img.doc.data.Read(img.doc.blocks[1].start, 240));
+
+  BlockViewerWindow v(img.svc, img.doc, img.form.lists, 0, false);
+  img.ui.queueFile(dir.file("other.bin"));
+  v.compareButton()->click();
+  const auto texts = v.findChildren<QPlainTextEdit*>();
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_TRUE(texts[0]->isReadOnly());
+  EXPECT_EQ(texts[0]->toPlainText().toStdString(),
+            "block 0 TCS: 1 byte differs in $00068-$00068\n"
+            "  channel 2 \"Sport 2\" changed: name \"Sport 1\" -> \"Sport 2\"\n");
+  ASSERT_EQ(img.ui.choosers().size(), 1u);
+  EXPECT_EQ(img.ui.choosers()[0].proposed, "Flash512K.bin");
+
+  // A cancelled chooser opens nothing; a list file against a block that holds no list says so.
+  EXPECT_EQ(v.compareWithFile(), nullptr);
+  BlockViewerWindow settings(img.svc, img.doc, img.form.lists, 2, false);
+  img.ui.queueFile(dir.file("TPT"));
+  EXPECT_EQ(settings.compareWithFile(), nullptr);
+  EXPECT_EQ(img.ui.texts().back(),
+            dir.file("TPT") + " is a list file; it compares with a TCS or TPT block only.");
+  EXPECT_EQ(v.findChildren<QPlainTextEdit*>().size(), 1);
 }
 
 TEST(ListViewerWindow, ShowsBothFilesSideBySide) {

@@ -1,0 +1,47 @@
+#include "core/image_diff.h"
+
+#include <algorithm>
+
+#include "core/block_table.h"
+
+namespace tolvarin {
+namespace {
+
+// Differing bytes of [begin, end); a side that ends earlier differs in every byte it lacks.
+void CountRange(const std::string& a, const std::string& b, int64_t begin, int64_t end,
+                RegionDifference& r) {
+  const auto sa = static_cast<int64_t>(a.size()), sb = static_cast<int64_t>(b.size());
+  for (int64_t i = begin; i < end; ++i) {
+    const bool differ =
+        i >= sa || i >= sb || a[static_cast<size_t>(i)] != b[static_cast<size_t>(i)];
+    if (!differ) continue;
+    if (r.count == 0) r.first = i;
+    r.last = i;
+    ++r.count;
+  }
+}
+
+}  // namespace
+
+std::vector<RegionDifference> DiffImageBytes(const Document& oldImage, const Document& newImage) {
+  const std::string& a = oldImage.data.bytes();
+  const std::string& b = newImage.data.bytes();
+  const int64_t end = static_cast<int64_t>(std::max(a.size(), b.size()));
+  const int64_t stride = BlockStrideOf(oldImage.family);
+  std::vector<RegionDifference> out;
+  for (int k = 0; k <= kBlockCount; ++k) {
+    const int64_t begin = std::min(end, int64_t{k} * stride);
+    const int64_t stop = k == kBlockCount ? end : std::min(end, begin + stride);
+    RegionDifference r;
+    if (k < kBlockCount) {
+      r.block = k;
+      r.oldName = oldImage.blocks[k].name;
+      r.newName = newImage.blocks[k].name;
+    }
+    CountRange(a, b, begin, stop, r);
+    if (r.count > 0) out.push_back(std::move(r));
+  }
+  return out;
+}
+
+}  // namespace tolvarin

@@ -1,0 +1,170 @@
+#include "lists/list_check.h"
+
+#include <map>
+#include <utility>
+
+#include "core/block_table.h"
+#include "core/text_format.h"
+#include "lists/list_common.h"
+#include "lists/max_entries_box.h"
+
+namespace tolvarin {
+namespace {
+
+int64_t LargestChoice(const std::vector<std::string>& choices) {
+  int64_t most = 0;
+  for (const auto& c : choices) most = std::max(most, LeadingNumber(c));
+  return most;
+}
+
+std::string_view RecordAt(std::string_view list, ListType type, int64_t i) {
+  const auto size = static_cast<size_t>(RecordSizeOf(type));
+  return list.substr(static_cast<size_t>(i - 1) * size, size);
+}
+
+struct Checker {
+  std::vector<Finding>& out;
+  int block;
+
+  void Add(ListType type, int64_t record, std::string_view bytes, std::string text) {
+    out.push_back({block, type, record,
+                   record > 0 ? RecordLabel(type, record, bytes) : std::string(), std::move(text)});
+  }
+
+  void Length(ListType type, int64_t count) {
+    const int64_t most =
+        LargestChoice(type == ListType::Channels ? ChannelMaxChoices() : TransponderMaxChoices());
+    if (count > most)
+      Add(type, 0, {},
+          std::to_string(count) + " " + RecordWord(type) +
+              "s, more than the largest choice of the maximum box (" + std::to_string(most) + ")");
+  }
+
+  // transponders: the list the channels refer to, null when there is none to check against.
+  void Channels(std::string_view list, const std::string_view* transponders) {
+    const int64_t n = static_cast<int64_t>(list.size()) / kChannelRecordSize;
+    const int64_t tpCount =
+        transponders ? static_cast<int64_t>(transponders->size()) / kTransponderRecordSize : 0;
+    std::map<std::pair<int, int>, int64_t> services;  // (tp, sid) -> first channel
+    for (int64_t i = 1; i <= n; ++i) {
+      const std::string_view r = RecordAt(list, ListType::Channels, i);
+      const ChannelRecord c = ChannelRecord::FromBytes(r);
+      if (ChannelUnused(c)) continue;
+      auto add = [&](std::string text) { Add(ListType::Channels, i, r, std::move(text)); };
+      const bool noTp = c.tp == 0x00 || c.tp == 0xFF;
+      if (noTp) {
+        add("refers to no transponder (TP " + std::to_string(c.tp) + ")");
+      } else if (transponders && c.tp > tpCount) {
+        add("refers to transponder " + std::to_string(c.tp) +
+            ", past the end of the transponder list (" + std::to_string(tpCount) + ")");
+      } else if (transponders && TransponderUnused(TransponderRecord::FromBytes(
+                                     RecordAt(*transponders, ListType::Transponders, c.tp)))) {
+        add("refers to transponder " + std::to_string(c.tp) + ", which is unused");
+      }
+      // SID 0 marks a channel without a service; it is never a duplicate.
+      if (!noTp && c.sid != 0) {
+        const auto [it, fresh] = services.try_emplace({c.tp, c.sid}, i);
+        if (!fresh)
+          add("service ID " + std::to_string(c.sid) + " on transponder " + std::to_string(c.tp) +
+              " is also channel " + std::to_string(it->second));
+      }
+      std::string controls;
+      for (char ch : c.name) {
+        const auto b = static_cast<uint8_t>(ch);
+        if (b == 0x00) break;
+        if (b < 0x20 || (b >= 0x7F && b < 0xA0)) controls += "\\x" + HexPad(b, 2);
+      }
+      if (!controls.empty()) add("name holds control characters " + controls);
+    }
+    Length(ListType::Channels, n);
+  }
+
+  void Transponders(std::string_view list) {
+    const int64_t n = static_cast<int64_t>(list.size()) / kTransponderRecordSize;
+    for (int64_t i = 1; i <= n; ++i) {
+      const std::string_view r = RecordAt(list, ListType::Transponders, i);
+      const TransponderRecord t = TransponderRecord::FromBytes(r);
+      if (TransponderUnused(t)) continue;
+      const int64_t f = t.FrequencyKhz();
+      if (f < kKuBandLowKhz || f > kKuBandHighKhz)
+        Add(ListType::Transponders, i, r,
+            "frequency " + std::to_string(f) + " kHz is outside the Ku band (" +
+                std::to_string(kKuBandLowKhz) + " to " + std::to_string(kKuBandHighKhz) + " kHz)");
+    }
+    Length(ListType::Transponders, n);
+  }
+};
+
+// The data length the header's length word gives, before the scan bounds it.
+int64_t HeaderLength(const Document& doc, const BlockEntry& e) {
+  const int64_t at = int64_t{e.start} - 36 + 10;  // the length word follows the 10-byte marker
+  const int hi = doc.data.ByteAt(at), lo = doc.data.ByteAt(at + 1);
+  const bool bigEndian = doc.family == ReceiverFamily::Asscom ||
+                         doc.family == ReceiverFamily::PhilipsDsi ||
+                         doc.family == ReceiverFamily::Strong;
+  return (bigEndian ? hi * 256 + lo : lo * 256 + hi) - 24;
+}
+
+}  // namespace
+
+std::vector<Finding> CheckImage(const Document& doc) {
+  std::vector<Finding> out;
+  std::string transponders;
+  bool haveTransponders = false;
+  for (int k = 0; k < kBlockCount && !haveTransponders; ++k) {
+    if (ListTypeOfBlock(doc.blocks[k]) != ListType::Transponders) continue;
+    transponders = ListBytesOfBlock(doc, k);
+    haveTransponders = true;
+  }
+  for (int k = 0; k < kBlockCount; ++k) {
+    const BlockEntry& e = doc.blocks[k];
+    const auto type = ListTypeOfBlock(e);
+    if (!type) continue;
+    Checker check{out, k};
+    const int64_t room = BlockBase(doc, e) + BlockStrideOf(doc.family) - e.start;
+    const int64_t said = HeaderLength(doc, e);
+    if (said > room || e.length > room)
+      check.Add(*type, 0, {},
+                "length word gives " + std::to_string(said) + " bytes from $" +
+                    HexPad(static_cast<uint64_t>(e.start), 5) + ", past the end of the block ($" +
+                    HexPad(static_cast<uint64_t>(e.start + room), 5) + ")");
+    const std::string list = ListBytesOfBlock(doc, k);
+    if (*type == ListType::Channels) {
+      const std::string_view tps(transponders);
+      check.Channels(list, haveTransponders ? &tps : nullptr);
+    } else {
+      check.Transponders(list);
+    }
+  }
+  return out;
+}
+
+std::vector<Finding> CheckListFile(ListType type, std::string_view bytes) {
+  std::vector<Finding> out;
+  Checker check{out, -1};
+  if (type == ListType::Channels)
+    check.Channels(bytes, nullptr);
+  else
+    check.Transponders(bytes);
+  const auto rest = bytes.size() % static_cast<size_t>(RecordSizeOf(type));
+  if (rest != 0)
+    check.Add(type, 0, {},
+              "ends with " + std::to_string(rest) + " byte" + (rest == 1 ? "" : "s") +
+                  " that make no whole record");
+  return out;
+}
+
+std::string FormatFindings(const std::vector<Finding>& findings) {
+  std::string out;
+  for (const auto& f : findings) {
+    if (f.block >= 0) out += "block " + std::to_string(f.block) + " ";
+    out += std::string(ListTypeName(f.type)) + " " + (f.label.empty() ? "list" : f.label) + ": " +
+           f.text + "\n";
+  }
+  const size_t n = findings.size();
+  out += n == 0 ? std::string("No findings.\n")
+                : std::to_string(n) + (n == 1 ? " finding\n" : " findings\n");
+  return out;
+}
+
+}  // namespace tolvarin
