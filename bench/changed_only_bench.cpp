@@ -1,0 +1,68 @@
+// A write of a five-segment image in which only the channel list changed, against the
+// simulator paced at 115200 bps: the plain write beside the read-first write that leaves the
+// unchanged segments alone. Takes about a quarter of an hour.
+#include <chrono>
+#include <cstdio>
+
+#include "config/message_table.h"
+#include "core/block_table.h"
+#include "receiver/receiver_engine.h"
+#include "receiver/receiver_window_state.h"
+#include "sample_image.h"
+#include "support/memory_settings_store.h"
+#include "support/receiver_sim_process.h"
+#include "support/scripted_ui.h"
+#include "test_support.h"
+
+using namespace tolvarin;
+
+namespace {
+
+// One write of image to a receiver holding flash; the wall time in seconds, -1 on failure.
+double TimedWrite(const std::string& flash, const std::string& bytes, bool readFirst) {
+  testing::TempDir dir;
+  testing::WriteFile(dir.file("flash.bin"), flash);
+  testing::ReceiverSimProcess sim({"--pace", "--image", dir.file("flash.bin")});
+  if (!sim.Start()) return -1;
+  ScriptedUi ui;
+  MessageTable texts = MessageTable::English();
+  MemorySettingsStore settings;
+  Services svc(ui, texts, settings);
+  Document image;
+  image.data.Assign(bytes);
+  std::string known;
+  ScanBlocks(image, texts, known);
+  receiver::ReceiverEngine rx(svc);
+  receiver::ReceiverWindowState window(svc, rx);
+  rx.setObserver(&window);
+  window.Open(true, image);
+  window.devicePath = sim.devicePath();
+  window.chkReadFirst = readFirst;
+  rx.setBackupPath(dir.file("backup.bin"));
+  if (!window.Connect()) return -1;
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = window.WriteCommand(image);
+  const double secs =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  window.Disconnect();
+  if (!ok) std::fprintf(stderr, "%s\n", window.log().c_str());
+  return ok ? secs : -1;
+}
+
+}  // namespace
+
+int main() {
+  std::string before = samples::MakeSampleImage({});
+  // Blocks 6 and 7 hold data too, so five segments are written.
+  samples::PutDataBlock(before, ReceiverFamily::Philips, 6, "SAVE", std::string(4000, '\x11'));
+  std::string after = before;
+  after[0x44 + 5] ^= 0x01;  // one letter of a channel name
+  const double plain = TimedWrite(before, after, false);
+  const double changedOnly = TimedWrite(before, after, true);
+  std::printf("Write of 5 segments, only the channel list changed, paced at 115200 bps\n");
+  std::printf("  plain write           %8.1f s\n", plain);
+  std::printf("  read first            %8.1f s\n", changedOnly);
+  if (plain > 0 && changedOnly > 0)
+    std::printf("  speed-up              %8.2fx\n", plain / changedOnly);
+  return plain > 0 && changedOnly > 0 ? 0 : 1;
+}
