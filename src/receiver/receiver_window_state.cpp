@@ -6,6 +6,7 @@
 #include "core/text_format.h"
 #include "receiver/firmware_disclaimer.h"
 #include "receiver/protocol.h"
+#include "serial/usb_latency.h"
 
 namespace tolvarin::receiver {
 
@@ -285,7 +286,16 @@ bool ReceiverWindowState::Connect() {
 }
 
 void ReceiverWindowState::ConnectEnded(bool connected) {
-  if (connected) speedFrameEnabled = false;
+  if (!connected) return;
+  speedFrameEnabled = false;
+  // An adapter holding back what it receives makes every exchange wait: said once a run.
+  if (latencyAdvised_) return;
+  const LinkSettings link = linkSettings();
+  const auto latency = serial::FindUsbLatency(serial::DevicePathFor(link.portName, link.comDevice));
+  if (latency && latency->milliseconds > 1) {
+    LogItem(serial::LatencyAdvice(*latency));
+    latencyAdvised_ = true;
+  }
 }
 
 bool ReceiverWindowState::Disconnect() {

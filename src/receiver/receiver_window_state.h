@@ -139,6 +139,7 @@ class ReceiverWindowState : public ReceiverObserver {
   Lights lights_;
   Progress progress_;
   bool running_ = false;
+  bool latencyAdvised_ = false;
   std::array<Segment, kSegmentCount> segments_{};
 };
 
