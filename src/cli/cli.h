@@ -80,5 +80,6 @@ inline int StatusOf(Outcome o) {
 std::vector<Command> DataFileCommands();
 std::vector<Command> ListCommands();
 std::vector<Command> ReceiverCommands();
+std::vector<Command> LanguageCommands();
 
 }  // namespace tolvarin::cli

@@ -35,6 +35,9 @@ inline constexpr const char* kWarning = "Warning";
 // Not a registry value of the original layout: on this platform "COM" + n opens
 // ComDevice + n when set (for example /dev/ttyUSB), otherwise /dev/ttyS + (n - 1).
 inline constexpr const char* kComDevice = "ComDevice";
+// Not a registry value of the original layout either: the update site's base address, where
+// "Version.inf" is fetched from.
+inline constexpr const char* kUpdateAddress = "UpdateAddress";
 
 // Defaults for empty values.
 inline constexpr const char* kDefaultLanguage = "INTERNAL";
@@ -48,5 +51,6 @@ inline constexpr const char* kDefaultKnownIDLocations =
 inline constexpr const char* kDefaultAutoCheckInterval = "7";
 inline constexpr const char* kDefaultAutoCheckLast = "0";
 inline constexpr const char* kDefaultCom4Port = "4";
+inline constexpr const char* kDefaultUpdateAddress = "https://updates.example.org/Tolvarin/";
 
 }  // namespace tolvarin::settings
