@@ -53,6 +53,11 @@ class MainWindow : public QMainWindow {
   // Where the desktop program opens the other windows; empty until they exist.
   std::function<void()> openBlockViewer, openListViewer, openConfiguration, openAbout, openReadSat,
       openWriteSat;
+  // A custom button (0 or 1) and an editor button clicked, with the window's fields taken over.
+  std::function<void(int)> customButtonClicked;
+  std::function<void(ListKindId)> editTextClicked;
+  // Runs once, soon after the window is first activated.
+  std::function<void()> firstActivation;
 
   QListWidget* blockList() const { return list_; }
   QLabel* sizeLabel() const { return size_; }
@@ -61,9 +66,14 @@ class MainWindow : public QMainWindow {
   QLabel* statusLabel() const { return status_; }
   QPushButton* loadButton() const { return load_; }
   QList<QPushButton*> fileCommands() const { return needFile_; }
+  QPushButton* customButton(int i) const { return i == 0 ? custom1_ : custom2_; }
+  QPushButton* editButton(ListKindId kind) const {
+    return kind == ListKindId::Channels ? editTcs_ : editTpt_;
+  }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,6 +88,7 @@ class MainWindow : public QMainWindow {
 
   AppController& app_;
   bool pushing_ = false;
+  bool activated_ = false;
 
   QWidget* leftPanel_;
   QGroupBox* fileFrame_;
