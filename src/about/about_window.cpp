@@ -50,8 +50,6 @@ AboutWindow::AboutWindow(const Services& svc, Launcher& launcher, std::string sy
   version->setObjectName("lblVersion");
   version->setText(
       Text(svc.T(msg::kVersionWord) + " " + TOLVARIN_VERSION + "\n\n" + kVersionComment));
-  QFont bold = version->font();
-  bold.setBold(true);
   auto* description = new QLabel(this);
   description->setObjectName("lblDesc");
   description->setText(Text(svc.T(msg::kWelcome) + "\n\n" + svc.T(msg::kIntroduction) + "\n\n" +
@@ -66,7 +64,6 @@ AboutWindow::AboutWindow(const Services& svc, Launcher& launcher, std::string sy
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
   }
-  version->setFont(bold);
 
   auto* contacts = new QGridLayout;
   auto* web = new QLabel(Text(svc.T(msg::kWebsiteLabel)), this);
@@ -99,8 +96,11 @@ AboutWindow::AboutWindow(const Services& svc, Launcher& launcher, std::string sy
 
   auto* text = new QVBoxLayout;
   text->addWidget(version);
+  text->addSpacing(6);
   text->addWidget(description);
+  text->addSpacing(6);
   text->addWidget(translator);
+  text->addSpacing(6);
   text->addLayout(contacts);
   auto* top = new QHBoxLayout;
   top->addWidget(logo, 0, Qt::AlignTop);

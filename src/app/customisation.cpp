@@ -23,7 +23,6 @@ Customisation::Customisation(MainWindow& window, AppController& app, LanguageCon
       http_(http),
       systemInfoTool_(std::move(systemInfoTool)),
       form_(app.services(), languages, app.form().buttons, app.form().autoEdit) {
-  const Services& svc = app_.services();
   languages_.translate = [this] {
     window_.Form1_Translate();
     if (dialog_) dialog_->FrmCust_Translate();
@@ -32,21 +31,21 @@ Customisation::Customisation(MainWindow& window, AppController& app, LanguageCon
     configuration().exec();
     window_.refresh();
   };
-  window_.openAbout = [this, &svc] {
-    AboutWindow about(svc, launcher_, systemInfoTool_, &window_);
+  window_.openAbout = [this] {
+    AboutWindow about(app_.services(), launcher_, systemInfoTool_, &window_);
     about.exec();
   };
-  window_.customButtonClicked = [this, &svc](int i) {
-    if (!CustomButtonClick(svc, launcher_, values(), app_.form().buttons[i]))
+  window_.customButtonClicked = [this](int i) {
+    if (!CustomButtonClick(app_.services(), launcher_, values(), app_.form().buttons[i]))
       window_.openConfiguration();
   };
-  window_.editTextClicked = [this, &svc](ListKindId kind) {
+  window_.editTextClicked = [this](ListKindId kind) {
     const MainFormState& f = app_.form();
-    EditTextFile(svc, launcher_, values(),
+    EditTextFile(app_.services(), launcher_, values(),
                  kind == ListKindId::Channels ? f.tcsTxtBox : f.tptTxtBox);
   };
-  app_.openInEditor = [this, &svc](ListKindId, const std::string& textFile) {
-    EditTextFile(svc, launcher_, values(), textFile);
+  app_.openInEditor = [this](ListKindId, const std::string& textFile) {
+    EditTextFile(app_.services(), launcher_, values(), textFile);
   };
   window_.firstActivation = [this] {
     BusyPointer busy(app_.services().ui);

@@ -24,7 +24,7 @@ static void PrintUsage(std::FILE* out, const std::vector<cli::Command>& commands
                "  --yes   answer Yes to the questions an operation asks; without it the safe\n"
                "          answer (No) is taken and said on stderr\n\nCommands:\n");
   for (const auto& c : commands)
-    std::fprintf(out, "  %-16s %s\n", c.name.c_str(), c.summary.c_str());
+    std::fprintf(out, "  %-18s %s\n", c.name.c_str(), c.summary.c_str());
 }
 
 int main(int argc, char** argv) {

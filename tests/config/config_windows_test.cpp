@@ -8,12 +8,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 
 #include "about/about_window.h"
 #include "app/customisation.h"
+#include "app/qt_user_interface.h"
 #include "config/configuration_dialog.h"
 #include "config/setting_keys.h"
 #include "sample_image.h"
@@ -256,8 +258,12 @@ TEST(UpdateCheckAtStart, RunsOnceAtTheFirstActivation) {
 TEST(AboutWindow, TextsLinksAndTheSystemInformationTool) {
   testing::App();
   testing::TestApp t;
-  t.texts.Set(92, "Vertaling: Jan");
   RecordingLauncher launcher;
+  {
+    AboutWindow shown(t.svc, launcher, "/usr/bin/hardinfo");
+    SaveShot(&shown, "about.png");
+  }
+  t.texts.Set(92, "Vertaling: Jan");
   AboutWindow hidden(t.svc, launcher, "");
   EXPECT_FALSE(hidden.systemInfoButton()->isVisibleTo(&hidden));
 
@@ -272,7 +278,6 @@ TEST(AboutWindow, TextsLinksAndTheSystemInformationTool) {
   EXPECT_EQ(about.findChild<QPushButton*>("cmdSysInfo")->text(), "&System Info...");
   EXPECT_FALSE(about.findChild<QLabel*>("Logo")->pixmap().isNull());
   EXPECT_TRUE(about.systemInfoButton()->isVisibleTo(&about));
-  SaveShot(&about, "about.png");
 
   about.openWebsite();
   about.openEmail();
@@ -289,6 +294,28 @@ TEST(AboutWindow, TextsLinksAndTheSystemInformationTool) {
   EXPECT_EQ(t.ui.shown()[0].icon, Icon::Information);
   about.showCredits();
   EXPECT_EQ(t.ui.shown().back().title, "Credits");
+}
+
+// Values from a downloaded file or a file name reach message boxes: shown as text, never as
+// markup.
+TEST(MessageBoxes, ShowTheirTextAsItIs) {
+  testing::App();
+  QtUserInterface ui;
+  Qt::TextFormat format[2] = {Qt::RichText, Qt::RichText};
+  int seen = 0;
+  QTimer clicker;
+  QObject::connect(&clicker, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      format[seen++] = box->textFormat();
+      box->buttons().first()->click();
+    }
+  });
+  clicker.start(10);
+  ui.message("v<b>9</b> <img src=\"http://x.example/t.png\">", Icon::None);
+  ui.ask("was released on <a href=\"x\">today</a>", Buttons::YesNo, Icon::Question, Answer::Yes);
+  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(format[0], Qt::PlainText);
+  EXPECT_EQ(format[1], Qt::PlainText);
 }
 
 }  // namespace
