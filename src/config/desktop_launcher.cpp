@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <cerrno>
+#include <cstdio>
 #include <thread>
 
 extern char** environ;
@@ -71,6 +72,19 @@ LaunchResult Spawn(const std::string& program, const std::vector<std::string>& a
   return LaunchResult::Ok();
 }
 
+// A program is a binary or a script, not merely a file with the execute bit: on a memory
+// stick every file may carry it, and a text file must still open in its editor.
+bool IsProgram(const std::string& path) {
+  if (::access(path.c_str(), X_OK) != 0) return false;
+  char head[4] = {};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  const size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  return (n == 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') ||
+         (n >= 2 && head[0] == '#' && head[1] == '!');
+}
+
 }  // namespace
 
 bool IsAddress(const std::string& target) {
@@ -105,7 +119,7 @@ LaunchResult DesktopLauncher::open(const std::string& target,
   struct stat ds {};
   if (::stat(dir.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode))
     return LaunchResult::Failed(kLaunchPathNotFound);
-  if (S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0) {
+  if (S_ISREG(st.st_mode) && IsProgram(path)) {
     // A relative program is found from here, before the child changes its directory.
     if (path.front() != '/')
       path = QFileInfo(Text(path)).absoluteFilePath().toLocal8Bit().toStdString();

@@ -81,6 +81,14 @@ TEST_F(LauncherFixture, ABareNameIsFoundAlongThePath) {
   EXPECT_EQ(lines[1], "one");
 }
 
+TEST_F(LauncherFixture, AnExecutableScriptIsAProgram) {
+  const std::string script = dir.file("run me.sh");
+  testing::WriteFile(script, "#!/bin/sh\nexec " + std::string(TOLVARIN_RECORD_ARGS) + " \"$@\"\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  ASSERT_TRUE(launcher.open(script, {"a;b"}, dir.path()).started);
+  EXPECT_EQ(Recorded(record), (std::vector<std::string>{dir.path(), "a;b"}));
+}
+
 TEST_F(LauncherFixture, FailuresMapToTheirNumbers) {
   EXPECT_EQ(launcher.open(dir.file("missing"), {}, dir.path()).code, kLaunchFileNotFound);
   EXPECT_EQ(launcher.open("", {}, dir.path()).code, kLaunchFileNotFound);
@@ -101,6 +109,9 @@ TEST_F(LauncherFixture, DocumentsAndAddressesGoToTheDesktopsHandler) {
   for (const char* scheme : {"file", "https", "mailto"})
     QDesktopServices::setUrlHandler(scheme, &handler, "open");
   testing::WriteFile(dir.file("TCS.txt"), "channels");
+  // The execute bit alone (a memory stick gives it to every file) does not make a program.
+  std::filesystem::permissions(dir.file("TCS.txt"), std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
   EXPECT_TRUE(launcher.open(dir.file("TCS.txt"), {"ignored"}, dir.path()).started);
   EXPECT_TRUE(launcher.open("https://updates.example.org/x.zip", {}, {}).started);
   EXPECT_TRUE(launcher.open("mailto:tolvarin@example.org", {}, "/").started);
