@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "core/text_format.h"
+
 extern char** environ;
 
 namespace tolvarin {
@@ -105,7 +107,12 @@ LaunchResult DesktopLauncher::open(const std::string& target,
   if (target.empty()) return LaunchResult::Failed(kLaunchFileNotFound);
   std::string path = target;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 && IsAddress(target))
+  // A web or mail address is always an address; another "name:..." only when no such file
+  // exists.
+  const std::string lower = ToLower(target.substr(0, 8));
+  const bool web =
+      lower.rfind("http://", 0) == 0 || lower == "https://" || lower.rfind("mailto:", 0) == 0;
+  if (web || (::stat(path.c_str(), &st) != 0 && IsAddress(target)))
     return QDesktopServices::openUrl(QUrl(QString::fromLatin1(target.c_str())))
                ? LaunchResult::Ok()
                : LaunchResult::Failed(kLaunchNoHandler);
