@@ -48,6 +48,7 @@ void AppController::StartUp() {
   if (clean == "0") form_.lists.cleanNames = false;
   if (clean == "1") form_.lists.cleanNames = true;
   form_.autoEdit = s.get(settings::kAutoEdit) == "1";
+  ReadButtonConfigs(s, form_.buttons);
   knownIdLocations_ = s.get(settings::kKnownIDLocations);
   if (knownIdLocations_.empty()) knownIdLocations_ = settings::kDefaultKnownIDLocations;
   doc_.currentFileName.clear();
@@ -76,6 +77,7 @@ void AppController::StoreSettings(const WindowPlacement& placement) {
   s.set(settings::kCleanNames, form_.lists.cleanNames ? "1" : "0");
   s.set(settings::kAutoEdit, form_.autoEdit ? "1" : "0");
   if (!doc_.currentFileName.empty()) s.set(settings::kBinFile, doc_.currentFileName);
+  WriteButtonConfigs(s, form_.buttons);
   s.set(settings::kKnownIDLocations, knownIdLocations_);
 }
 

@@ -2,8 +2,12 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include "about/about_window.h"
+#include "app/customisation.h"
 #include "app/main_window.h"
 #include "app/qt_user_interface.h"
+#include "config/desktop_launcher.h"
+#include "config/qt_http_fetcher.h"
 #include "config/qt_settings_store.h"
 #include "config/setting_keys.h"
 
@@ -28,12 +32,19 @@ int main(int argc, char** argv) {
   tolvarin::QtUserInterface ui;
   tolvarin::MessageTable texts = tolvarin::MessageTable::English();
   tolvarin::QtSettingsStore store;
+  // The stored language fills the table before any text is shown.
+  tolvarin::LanguageController languages(texts, ui, tolvarin::LanguageDirectories());
+  languages.ListLanguages(tolvarin::StoredLanguage(store));
   tolvarin::Services services(ui, texts, store);
   tolvarin::AppController controller(services);
   controller.StartUp();
 
   tolvarin::MainWindow window(controller);
   ui.setOwner(&window);
+  tolvarin::DesktopLauncher launcher;
+  tolvarin::QtHttpFetcher http;
+  tolvarin::Customisation customisation(window, controller, languages, launcher, http,
+                                        tolvarin::FindSystemInformationTool());
   ui.setTexts(&texts);
   ui.setStatusSink([&](const std::string& a, const std::string& d) { window.showStatus(a, d); });
   window.applyStartLayout();

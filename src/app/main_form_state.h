@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "config/launcher.h"
 #include "config/setting_keys.h"
 #include "core/data_files.h"
 #include "lists/list_context.h"
@@ -18,6 +19,7 @@ struct MainFormState {
   std::string tptTxtBox = settings::kDefaultTPTTxt;
   ListOptions lists;  // "Cleanup Names", "Pioneer/Servi8 TPTSwap", the maximum boxes
   bool autoEdit = false;
+  ButtonConfigs buttons;  // the two custom buttons
   BlockScope scope = BlockScope::DataOnly;
   int selectedBlock = -1;            // the selected line of the block list
   bool fileCommandsEnabled = false;  // Enable_Buttons has run: a data area is loaded

@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -254,10 +255,6 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
   needFile_ = {save_, saveBlock_, readBlock_, clearBlock_, viewBlock_,
                swap_, cleanup_,   writeSat_,  export_,     import_};
   Form1_Translate();
-  const std::string name1 = app_.services().settings.get(settings::kButton1Name);
-  const std::string name2 = app_.services().settings.get(settings::kButton2Name);
-  custom1_->setText(Text(name1.empty() ? settings::kDefaultButtonCaption : name1));
-  custom2_->setText(Text(name2.empty() ? settings::kDefaultButtonCaption : name2));
 
   // The viewers read the image and the list files as they are when opened.
   openBlockViewer = [this] {
@@ -331,6 +328,14 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
   connect(tptTxtButton_, &QPushButton::clicked, this,
           [this, tpt] { run([this, tpt] { app_.ChooseListFile(tpt, true); }); });
   connect(help_, &QToolButton::clicked, this, &MainWindow::showHelp);
+  for (int i : {0, 1})
+    connect(customButton(i), &QPushButton::clicked, this, [this, i] {
+      if (customButtonClicked) run([this, i] { customButtonClicked(i); });
+    });
+  for (ListKindId kind : {tcs, tpt})
+    connect(editButton(kind), &QPushButton::clicked, this, [this, kind] {
+      if (editTextClicked) run([this, kind] { editTextClicked(kind); });
+    });
   connect(expand_, &QToolButton::clicked, this, [this] { Form_Expand(true); });
   connect(reduce_, &QToolButton::clicked, this, [this] { Form_Reduce(true); });
   connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -498,6 +503,8 @@ void MainWindow::refresh() {
   maxBox(tcsMax_, f.lists.tcsMax);
   maxBox(tptMax_, f.lists.tptMax);
   clean_->setChecked(f.lists.cleanNames);
+  custom1_->setText(Text(ButtonCaption(f.buttons[0])));
+  custom2_->setText(Text(ButtonCaption(f.buttons[1])));
   pioneer_->setChecked(f.lists.pioneerSwap);
   if (QAbstractButton* b = scope_->button(static_cast<int>(f.scope))) b->setChecked(true);
   for (QPushButton* b : needFile_) b->setEnabled(f.fileCommandsEnabled);
@@ -661,6 +668,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
   app_.StoreSettings({x(), y(), isMinimized()});
   event->accept();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // The automatic update check runs once per start, after the window has come up.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) {
+    activated_ = true;
+    QTimer::singleShot(0, this, [this] {
+      if (firstActivation) firstActivation();
+    });
+  }
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

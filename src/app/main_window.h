@@ -67,6 +67,11 @@ class MainWindow : public QMainWindow {
   // Where the desktop program opens the other windows; empty until they exist.
   std::function<void()> openBlockViewer, openListViewer, openConfiguration, openAbout, openReadSat,
       openWriteSat;
+  // A custom button (0 or 1) and an editor button clicked, with the window's fields taken over.
+  std::function<void(int)> customButtonClicked;
+  std::function<void(ListKindId)> editTextClicked;
+  // Runs once, soon after the window is first activated.
+  std::function<void()> firstActivation;
 
   QListWidget* blockList() const { return list_; }
   QLabel* sizeLabel() const { return size_; }
@@ -75,9 +80,14 @@ class MainWindow : public QMainWindow {
   QLabel* statusLabel() const { return status_; }
   QPushButton* loadButton() const { return load_; }
   QList<QPushButton*> fileCommands() const { return needFile_; }
+  QPushButton* customButton(int i) const { return i == 0 ? custom1_ : custom2_; }
+  QPushButton* editButton(ListKindId kind) const {
+    return kind == ListKindId::Channels ? editTcs_ : editTpt_;
+  }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -97,6 +107,7 @@ class MainWindow : public QMainWindow {
   bool pushing_ = false;
   std::unique_ptr<receiver::ReceiverSession> receiver_;
   std::string readSatName_;  // the name a completed Read Sat gave the image
+  bool activated_ = false;
 
   QWidget* leftPanel_;
   QGroupBox* fileFrame_;

@@ -50,12 +50,15 @@ QString FilterText(const std::vector<FileFilter>& filters) {
 
 void QtUserInterface::messageHere(const std::string& text, Icon icon, const std::string& title) {
   QMessageBox box(BoxIcon(icon), Title(title), Text(text), QMessageBox::Ok, owner_);
+  // Messages carry file names and downloaded values: never read them as markup.
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
 Answer QtUserInterface::askHere(const std::string& text, Buttons buttons, Icon icon,
                                 Answer byDefault, const std::string& title) {
   QMessageBox box(BoxIcon(icon), Title(title), Text(text), QMessageBox::NoButton, owner_);
+  box.setTextFormat(Qt::PlainText);
   auto add = [&](QMessageBox::StandardButton b, Answer a) {
     box.addButton(b);
     if (a == byDefault) box.setDefaultButton(b);

@@ -81,5 +81,6 @@ std::vector<Command> DataFileCommands();
 std::vector<Command> ListCommands();
 std::vector<Command> ReceiverCommands();
 std::vector<Command> DiffCommands();
+std::vector<Command> LanguageCommands();
 
 }  // namespace tolvarin::cli

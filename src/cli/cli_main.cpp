@@ -14,6 +14,7 @@ static std::vector<cli::Command> AllCommands() {
   for (auto& c : cli::ListCommands()) all.push_back(std::move(c));
   for (auto& c : cli::ReceiverCommands()) all.push_back(std::move(c));
   for (auto& c : cli::DiffCommands()) all.push_back(std::move(c));
+  for (auto& c : cli::LanguageCommands()) all.push_back(std::move(c));
   return all;
 }
 
@@ -24,7 +25,7 @@ static void PrintUsage(std::FILE* out, const std::vector<cli::Command>& commands
                "  --yes   answer Yes to the questions an operation asks; without it the safe\n"
                "          answer (No) is taken and said on stderr\n\nCommands:\n");
   for (const auto& c : commands)
-    std::fprintf(out, "  %-16s %s\n", c.name.c_str(), c.summary.c_str());
+    std::fprintf(out, "  %-18s %s\n", c.name.c_str(), c.summary.c_str());
 }
 
 int main(int argc, char** argv) {

@@ -41,6 +41,9 @@ inline constexpr const char* kVerifyReads = "VerifyReads";
 // "Read first (backup, skip unchanged)" of the write mode: "1" reads each selected segment
 // before the write, keeps it as a backup and leaves the unchanged ones alone.
 inline constexpr const char* kReadFirst = "ReadFirst";
+// Not a registry value of the original layout either: the update site's base address, where
+// "Version.inf" is fetched from.
+inline constexpr const char* kUpdateAddress = "UpdateAddress";
 
 // Defaults for empty values.
 inline constexpr const char* kDefaultLanguage = "INTERNAL";
@@ -54,5 +57,6 @@ inline constexpr const char* kDefaultKnownIDLocations =
 inline constexpr const char* kDefaultAutoCheckInterval = "7";
 inline constexpr const char* kDefaultAutoCheckLast = "0";
 inline constexpr const char* kDefaultCom4Port = "4";
+inline constexpr const char* kDefaultUpdateAddress = "https://updates.example.org/Tolvarin/";
 
 }  // namespace tolvarin::settings

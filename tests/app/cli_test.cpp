@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "cli_runner.h"
+#include "config/language_files.h"
 #include "core/hex_dump.h"
 #include "sample_image.h"
 
@@ -128,6 +129,27 @@ TEST_F(Cli, HexdumpPrintsTheViewersTextOfABlockOrTheWholeArea) {
   EXPECT_EQ(RunCli(home, "hexdump " + img + " 9").status, 2);
   EXPECT_EQ(RunCli(home, "hexdump").status, 2);
   EXPECT_EQ(RunCli(home, "hexdump " + ShellQuote(home.file("missing.bin"))).status, 1);
+}
+
+// The template a translator starts from: every built-in text, loaded back to the same table.
+TEST_F(Cli, LanguageTemplateWritesTheWholeTable) {
+  const std::string out = home.file("Tolvarin_NL.lng");
+  const auto r = RunCli(home, "language-template " + ShellQuote(out) + " --name Nederlands");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string file = testing::ReadFile(out);
+  EXPECT_EQ(file, LanguageTemplate(MessageTable::English(), "Nederlands"));
+  MessageTable loaded = MessageTable::English();
+  for (int i = 0; i < MessageTable::kSlots; ++i) loaded.Set(i, "x");
+  ApplyLanguageText(loaded, file);
+  EXPECT_EQ(loaded[124], "&Load Bin");
+  EXPECT_EQ(loaded[286], "Compare Selected Blocks");
+  // An existing file is replaced only with --yes.
+  testing::WriteFile(out, "mine");
+  EXPECT_EQ(RunCli(home, "language-template " + ShellQuote(out)).status, 1);
+  EXPECT_EQ(testing::ReadFile(out), "mine");
+  EXPECT_EQ(RunCli(home, "--yes language-template " + ShellQuote(out)).status, 0);
+  EXPECT_EQ(testing::ReadFile(out).substr(0, 9), "English\r\n");
+  EXPECT_EQ(RunCli(home, "language-template").status, 2);
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+// Hooks the Configuration window, the About window, the custom and editor buttons, the editor
+// after a text export and the automatic update check into the main window.
+#pragma once
+
+#include <QPointer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "config/configuration_form.h"
+#include "config/language_files.h"
+#include "config/launcher.h"
+#include "config/update_check.h"
+
+namespace tolvarin {
+
+class ConfigurationDialog;
+
+// Where language files are looked for: the executable's directory first, then the installed
+// data directory (share/tolvarin beside bin).
+std::vector<std::string> LanguageDirectories();
+
+class Customisation {
+ public:
+  Customisation(MainWindow& window, AppController& app, LanguageController& languages,
+                Launcher& launcher, HttpFetcher& http, std::string systemInfoTool);
+  ~Customisation();
+
+  // The Configuration window, made on first use.
+  ConfigurationDialog& configuration();
+  // The placeholders' values at this moment.
+  LaunchValues values() const;
+  UpdateCheck updateCheck();
+
+ private:
+  MainWindow& window_;
+  AppController& app_;
+  LanguageController& languages_;
+  Launcher& launcher_;
+  HttpFetcher& http_;
+  std::string systemInfoTool_;
+  ConfigurationForm form_;
+  QPointer<ConfigurationDialog> dialog_;  // owned by the main window
+};
+
+}  // namespace tolvarin
