@@ -52,14 +52,20 @@ double TimedWrite(const std::string& flash, const std::string& bytes, bool readF
 }  // namespace
 
 int main() {
-  std::string before = samples::MakeSampleImage({});
-  // Blocks 6 and 7 hold data too, so five segments are written.
-  samples::PutDataBlock(before, ReceiverFamily::Philips, 6, "SAVE", std::string(4000, '\x11'));
+  // Lists as a technician's receiver holds them: a full channel list, and blocks 6 and 7
+  // holding data too, so five segments are written.
+  samples::SampleOptions o;
+  o.channels = 2182;
+  o.transponders = 254;
+  std::string before = samples::MakeSampleImage(o);
+  samples::PutDataBlock(before, ReceiverFamily::Philips, 6, "SAVE", std::string(60000, '\x11'));
   std::string after = before;
   after[0x44 + 5] ^= 0x01;  // one letter of a channel name
   const double plain = TimedWrite(before, after, false);
   const double changedOnly = TimedWrite(before, after, true);
-  std::printf("Write of 5 segments, only the channel list changed, paced at 115200 bps\n");
+  std::printf(
+      "Write of 5 segments (full channel list), only the channel list changed, paced at "
+      "115200 bps\n");
   std::printf("  plain write           %8.1f s\n", plain);
   std::printf("  read first            %8.1f s\n", changedOnly);
   if (plain > 0 && changedOnly > 0)
