@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "core/text_format.h"
@@ -40,6 +41,8 @@ constexpr int32_t kBufferSize = 1024;  // the read buffer and the driver queues
 constexpr Millis kReadTotal{1000};
 constexpr Millis kWriteTotal{1000};
 constexpr Millis kWaitTotal{2000};
+// How long before the last character of a paced reply is due the read starts watching again.
+constexpr Millis kPacedMargin{3};
 // Poll slices while a user interface wants its events let through; also the shortest gap
 // between two calls of the event pump.
 constexpr Millis kPumpInterval{5};
@@ -372,6 +375,26 @@ void CommPort::Pump() {
   pump_();
 }
 
+void CommPort::SleepThroughPacedRest(Clock::duration since, int32_t arrived, int32_t rest,
+                                     Clock::time_point deadline) {
+  // Ten bits a character (start, seven data, parity, stop); a device that delivers faster
+  // than that (a USB CDC adapter, a virtual port) is never slowed down.
+  const double charSeconds = 10.0 / static_cast<double>(lineBaud_);
+  const double seconds = std::chrono::duration<double>(since).count();
+  if (arrived > seconds / charSeconds * 1.5 + 2) return;
+  // A little before the last character is due: the last stretch is read as it comes.
+  auto until = Clock::now() +
+               std::chrono::duration_cast<Clock::duration>(
+                   std::chrono::duration<double>(rest * charSeconds)) -
+               kPacedMargin;
+  if (until > deadline) until = deadline;
+  while (Clock::now() < until) {
+    const auto left = std::chrono::duration_cast<Millis>(until - Clock::now());
+    std::this_thread::sleep_for(std::min(std::max(left, Millis(1)), kPumpInterval));
+    Pump();
+  }
+}
+
 // A poll slice: what is left of the wait, cut to the pump interval while events are let
 // through.
 Millis CommPort::Slice(Millis left) const {
@@ -477,6 +500,7 @@ int32_t CommPort::ApplySettings(const std::string& settings, const std::string& 
       }
     }
   }
+  lineBaud_ = SpeedBaud(cfgetospeed(&t));
   return 0;
 }
 
@@ -611,10 +635,25 @@ int32_t CommPort::Read(std::string& data, int32_t length) {
   char buffer[kBufferSize];
   int32_t got = 0;
   const auto deadline = Clock::now() + kReadTotal;
+  // Once the reply is seen arriving at the line's own pace, the rest is slept through instead
+  // of waking for every character: a paced 256-byte read reply is over 500 characters.
+  Clock::time_point firstBatch{};
+  int32_t firstCount = -1;
+  bool judged = false;
   while (got < want) {
     ssize_t n = ::read(handle_, buffer + got, static_cast<size_t>(want - got));
     if (n > 0) {
       got += static_cast<int32_t>(n);
+      if (got < want && !judged && lineBaud_ > 0) {
+        const auto now = Clock::now();
+        if (firstCount < 0) {
+          firstBatch = now;
+          firstCount = got;
+        } else {
+          judged = true;
+          SleepThroughPacedRest(now - firstBatch, got - firstCount, want - got, deadline);
+        }
+      }
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

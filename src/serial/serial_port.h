@@ -83,6 +83,10 @@ class CommPort {
   uint32_t TakeErrorFlags();
   int32_t ApplySettings(const std::string& settings, const std::string& op);
   std::chrono::milliseconds Slice(std::chrono::milliseconds left) const;
+  // Sleeps through the rest of a reply that arrives at the line's pace (arrived characters
+  // within since), in slices with the event pump between them.
+  void SleepThroughPacedRest(std::chrono::steady_clock::duration since, int32_t arrived,
+                             int32_t rest, std::chrono::steady_clock::time_point deadline);
 
   EventPump pump_;
   std::string comDevice_;
@@ -94,6 +98,7 @@ class CommPort {
   CommErrorRecord error_;
   uint64_t errorCount_ = 0;
   std::chrono::steady_clock::time_point lastPump_{};
+  long lineBaud_ = 0;  // the line's speed as last applied
 };
 
 // ---- The port table -------------------------------------------------------------------------
