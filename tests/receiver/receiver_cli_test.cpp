@@ -72,6 +72,24 @@ TEST_F(RxCli, WriteCompareAndReadBack) {
   EXPECT_EQ(sim->Stat("in_service"), 0);
 }
 
+TEST_F(RxCli, ASectorThatDoesNotEraseFailsTheWrite) {
+  // The receiver holds an older image; block 1's sector keeps it through the erase.
+  std::string old = SmallImage();
+  old[65536 + 0x10] = 0x55;
+  WriteFile(home.file("old.bin"), old);
+  WriteFile(home.file("img.bin"), SmallImage());
+  StartSim({"--image", home.file("old.bin"), "--stuck-sector", "0x7FE10000"});
+  const auto r =
+      RunCli(home, "receiver write --no-verify " + ShellQuote(home.file("img.bin")) + Port());
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("Erase block at $7FE00000\nErase failed at $7FE10000\nAborted. 65536 bytes "
+                       "written."),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Done"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Exit -SE-\n"), std::string::npos);
+}
+
 TEST_F(RxCli, EepromCommandsAndRefusals) {
   StartSim();
   WriteFile(home.file("ee.bin"), std::string(2048, 'E'));
