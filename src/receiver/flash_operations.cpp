@@ -30,7 +30,14 @@ std::string ReceiverEngine::ReadFlash(uint32_t address) {
   return bytes;
 }
 
+void ReceiverEngine::ResetFlashIfDue() {
+  if (!flashResetDue_) return;
+  flashResetDue_ = false;
+  ReadWriteFlash(kFlashResetCommand, kFlashAck);  // a failed one leaves the reset due
+}
+
 bool ReceiverEngine::AutoSelectFlash() {
+  ResetFlashIfDue();
   return ReadWriteFlash("02207FE01554005500AA", kFlashAck) &&
          ReadWriteFlash("02207FE00AA800AA0055", kFlashAck) &&
          ReadWriteFlash("02207FE01554000500A0", kFlashAck);
@@ -56,6 +63,7 @@ bool ReceiverEngine::EraseFlash(uint32_t address) {
   static const char* kPrefix[] = {"02207FE01554005500AA", "02207FE00AA800AA0055",
                                   "02207FE0155400010080", "02207FE01554005500AA",
                                   "02207FE00AA800AA0055"};
+  ResetFlashIfDue();
   bool ok = true;
   for (const char* c : kPrefix)
     if (!ReadWriteFlash(c, kFlashAck)) {
@@ -71,7 +79,11 @@ bool ReceiverEngine::EraseFlash(uint32_t address) {
       ok = ReadWriteFlash(FlashWordReadCommand(address), "022FFFFFFFF");
     }
   }
-  if (!ok) ++eraseFailures_;
+  if (!ok) {
+    ++eraseFailures_;
+    // An erase that never finished leaves the chip out of read mode until it is reset.
+    flashResetDue_ = true;
+  }
   return ok;
 }
 

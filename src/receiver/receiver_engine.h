@@ -233,6 +233,8 @@ class ReceiverEngine {
   void WriteEepromAll();
   bool ReadEepromFile(std::string& name, std::string& bytes);
   double Elapsed(std::chrono::steady_clock::time_point start) const;
+  // Sends the flash chip's reset when one is due, before an unlock sequence.
+  void ResetFlashIfDue();
 
   const Services& services_;
   serial::EventPump pump_;
@@ -255,7 +257,10 @@ class ReceiverEngine {
   int64_t progressTotal_ = 0;
   int eraseFailures_ = 0;
   bool writeCompleted_ = false;  // the last WriteMemory reached its end
-  SegmentStates segments_{};     // the running operation's copy of the segment bar
+  // The flash chip may be inside a command sequence: a write to it went unacknowledged, an
+  // erase did not finish, or the link is new. Its next unlock sequence is preceded by a reset.
+  bool flashResetDue_ = false;
+  SegmentStates segments_{};  // the running operation's copy of the segment bar
 };
 
 }  // namespace tolvarin::receiver

@@ -25,7 +25,11 @@ bool ReceiverEngine::ReadWriteFlash(const std::string& command, const std::strin
   }
   if (port_.WaitforData() == -1) LogItem(T(msg::kTimeOut));
   const std::string reply = ReadResponse(static_cast<int32_t>(expected.size()) + 1, false);
-  return reply == expected + "\r";
+  const bool ok = reply == expected + "\r";
+  // A flash write whose acknowledgement went wrong may have moved the chip along a command
+  // sequence (or not): where it stands is unknown until it is reset.
+  if (!ok && IsFlashWriteCommand(command)) flashResetDue_ = true;
+  return ok;
 }
 
 bool ReceiverEngine::OpenPort(const std::string& speed) {
@@ -69,6 +73,8 @@ std::string ReceiverEngine::EnterServiceMode(bool enableOperations) {
     return {};
   }
   identificationLine_ = CleanLine(reply);
+  // A session before this one may have left the flash chip inside a command sequence.
+  flashResetDue_ = true;
   // A new service-mode link: the ID of the receiver met before is not this one's.
   receiverId_.clear();
   receiverCaption_ = identificationLine_;

@@ -727,11 +727,37 @@ TEST_F(RxSim, ASectorThatDoesNotEraseStopsTheWriteAndEraseDataArea) {
     sim->Stop();
     EXPECT_EQ(sim->Stat("erases"), c.erases);
     if (c.erases == 1) {
-      EXPECT_EQ(sim->Stat("cmd_write_word"), 6);  // five unlock cycles, one erase
+      EXPECT_EQ(sim->Stat("cmd_write_word"),
+                7);  // the reset of a new link, five unlock cycles, one erase
     }
   }
   // The flash as the last erase left it.
   EXPECT_TRUE(StopAndDump().substr(0, 524288) == std::string(524288, '\xFF'));
+}
+
+TEST_F(RxSim, AnEraseLeftHalfwayIsResetBeforeTheNextOne) {
+  // One corrupted acknowledgement inside an erase sequence: the receiver took the cycle, the
+  // engine stopped there, and the chip waits in the middle of the sequence. The next erase,
+  // in the same session or the next one, must still erase.
+  const std::string image = samples::MakeSampleImage({});
+  for (const bool newSession : {false, true}) {
+    if (sim) sim->Stop();
+    // Lines: access code, speed, test, the flash reset of a new link, then the erase's unlock
+    // cycles; the seventh is the erase set-up's third cycle.
+    StartSim(image, {"--corrupt-reply", "7"});
+    ReceiverWindowState& s = Connected(true);
+    t.ui.queueAnswer(Answer::Yes);
+    EXPECT_FALSE(s.EraseDataArea());
+    EXPECT_TRUE(Logged("Erase failed at $7FE00000")) << s.log();
+    if (newSession) {
+      s.Disconnect();
+      Connected(true);
+    }
+    t.ui.queueAnswer(Answer::Yes);
+    EXPECT_TRUE(window->EraseDataArea()) << window->log();
+    window->Disconnect();
+    EXPECT_TRUE(StopAndDump().substr(0, 524288) == std::string(524288, '\xFF'));
+  }
 }
 
 TEST_F(RxSim, CompareNarrowsTheSelectionAndTheNextWriteProgramsOnlyThat) {
