@@ -262,9 +262,13 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
   }
 
   InterruptGuard guard(engine);
-  if (!rs.Connect()) return kFailed;
+  // Unattended, a receiver that failed the connection test is not given an operation: each
+  // of its exchanges would only wait out the silence, and a write would erase regardless.
+  if (!rs.Connect(true)) return kFailed;
   int status = kFailed;
-  if (g_interrupted) {
+  if (!engine.lastConnectionTestPassed()) {
+    Fail(kFailed, s.svc.T(msg::kErrorTestingConnection));
+  } else if (g_interrupted) {
     rs.LogItem(s.svc.T(msg::kAborted));
   } else if (name == "read") {
     std::string bytes;

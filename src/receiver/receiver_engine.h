@@ -160,8 +160,12 @@ class ReceiverEngine {
   bool ExitServiceMode();
   void ChangeSpeed(bool logReply);
   bool TestConnection();
-  // True when the receiver is connected afterwards.
-  bool Connect();
+  // True when the receiver is connected afterwards. A failed connection test does not stop
+  // the sequence (the log says so); with skipIdAfterFailedTest the receiver-ID reads, which
+  // would each wait out a silent receiver, are left out then.
+  bool Connect(bool skipIdAfterFailedTest = false);
+  // Whether the connection test of the last Connect passed.
+  bool lastConnectionTestPassed() const { return connectionTestPassed_; }
   // True when the port was closed after leaving service mode.
   bool Disconnect();
   void OpenPortButton();
@@ -245,6 +249,7 @@ class ReceiverEngine {
 
   bool portOpen_ = false;
   bool connected_ = false;
+  bool connectionTestPassed_ = false;
   std::string currentSpeed_;
   std::string identificationLine_;
   std::string receiverId_;

@@ -129,7 +129,8 @@ bool ReceiverEngine::TestConnection() {
   return false;
 }
 
-bool ReceiverEngine::Connect() {
+bool ReceiverEngine::Connect(bool skipIdAfterFailedTest) {
+  connectionTestPassed_ = false;
   if (connected_) {
     ui().message(T(msg::kAlreadyConnected), Icon::None);
     return false;
@@ -145,7 +146,12 @@ bool ReceiverEngine::Connect() {
     return false;
   }
   ChangeSpeed(false);
-  TestConnection();
+  connectionTestPassed_ = TestConnection();
+  if (!connectionTestPassed_ && skipIdAfterFailedTest) {
+    receiverCaption_ = line;
+    SetLights(true);
+    return connected_;
+  }
   receiverId_ = GetReceiverId(line);
   receiverCaption_ = line + " (" + receiverId_ + ")";
   SetLights(true);

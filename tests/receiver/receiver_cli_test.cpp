@@ -90,6 +90,25 @@ TEST_F(RxCli, ASectorThatDoesNotEraseFailsTheWrite) {
   EXPECT_NE(r.out.find("Exit -SE-\n"), std::string::npos);
 }
 
+TEST_F(RxCli, AFailedConnectionTestStopsBeforeTheOperation) {
+  // The receiver answers the access code and then nothing: after the speed change and the
+  // failed test only the exit is sent, no ID read and nothing of the operation.
+  WriteFile(home.file("img.bin"), SmallImage());
+  for (const std::string& sub :
+       {"read " + ShellQuote(home.file("out.bin")), "write " + ShellQuote(home.file("img.bin")),
+        "eeprom-read " + ShellQuote(home.file("ee.bin"))}) {
+    StartSim({"--silent-after", "1"});
+    const auto r = RunCli(home, "receiver " + sub + Port());
+    EXPECT_EQ(r.status, 1) << sub << r.out << r.err;
+    EXPECT_NE(r.out.find("Error testing connection!\nExit -SE-\n"), std::string::npos)
+        << sub << r.out;
+    EXPECT_NE(r.err.find("Error testing connection!"), std::string::npos) << sub << r.err;
+    sim->Stop();
+    EXPECT_EQ(sim->Stat("lines"), 4) << sub;  // access code, speed, test, exit
+  }
+  EXPECT_FALSE(FileExists(home.file("out.bin")) || FileExists(home.file("ee.bin")));
+}
+
 TEST_F(RxCli, EepromCommandsAndRefusals) {
   StartSim();
   WriteFile(home.file("ee.bin"), std::string(2048, 'E'));

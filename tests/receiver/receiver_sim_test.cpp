@@ -244,6 +244,16 @@ TEST_F(RxSim, SilentReceiverLeavesThePortClosed) {
   EXPECT_TRUE(e().OpenPort("9600")) << s.log();
 }
 
+TEST_F(RxSim, AFailedConnectionTestIsReportedAndTheWindowStaysConnected) {
+  StartSim("", {"--silent-after", "1"});
+  ReceiverWindowState& s = Session(false);
+  EXPECT_TRUE(s.Connect());
+  EXPECT_FALSE(e().lastConnectionTestPassed());
+  EXPECT_TRUE(Logged("Error testing connection!")) << s.log();
+  EXPECT_TRUE(Logged("Getting Receiver ID"));  // the window's sequence goes on
+  EXPECT_TRUE(s.lights().connected);
+}
+
 TEST_F(RxSim, ModelCheckWarnsOnlyForUnknownReceivers) {
   const struct {
     const char* line;
