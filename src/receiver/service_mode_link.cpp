@@ -42,7 +42,9 @@ bool ReceiverEngine::OpenPort(const std::string& speed) {
     // A device that opened but refused its line settings is let go, so that the next try
     // opens it afresh instead of finding the port in use.
     if (!wasOpen) port_.Close();
-    LogItem(name + ": " + text);
+    // "COM1" alone does not say which device failed to open.
+    const std::string device = serial::DevicePathFor(name, link_.comDevice);
+    LogItem((device == name ? name : name + " (" + device + ")") + ": " + text);
     SetLights(true);  // the port choices are open to change again
     return false;
   }

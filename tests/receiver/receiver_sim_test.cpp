@@ -254,6 +254,17 @@ TEST_F(RxSim, AFailedConnectionTestIsReportedAndTheWindowStaysConnected) {
   EXPECT_TRUE(s.lights().connected);
 }
 
+TEST_F(RxSim, APortThatDoesNotOpenIsNamedWithItsDevice) {
+  engine = std::make_unique<ReceiverEngine>(t.svc);
+  window = std::make_unique<ReceiverWindowState>(t.svc, *engine);
+  engine->setObserver(window.get());
+  const std::string prefix = dir.file("nodev");
+  engine->setLink({"COM1", prefix, "9600"});
+  EXPECT_FALSE(engine->OpenPort("9600"));
+  EXPECT_EQ(LogLines().back(), "COM1 (" + prefix + "1): Error (" + std::to_string(ENOENT) +
+                                   "): CommOpen (CreateFile) - No such file or directory");
+}
+
 TEST_F(RxSim, ModelCheckWarnsOnlyForUnknownReceivers) {
   const struct {
     const char* line;
