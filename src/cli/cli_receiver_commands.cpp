@@ -225,7 +225,16 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
     // The questions Write Sat asks before the image goes to the receiver.
     if (name == "write" && s.app.CheckImageForReceiver() != Outcome::Done) return kFailed;
   }
-  if ((name == "read" || name == "eeprom-read") && !MayWrite(c, file)) return kFailed;
+  if (name == "read" || name == "eeprom-read") {
+    if (!MayWrite(c, file)) return kFailed;
+    // A destination that cannot take the file is found now, not after the transfer has
+    // taken minutes only to be thrown away.
+    std::string error;
+    if (!CanWriteFile(file, error)) {
+      ReportWriteError(s.svc, file, error);
+      return kFailed;
+    }
+  }
 
   ReceiverEngine engine(s.svc);
   engine.setKnownIdLocations(s.app.knownIdLocations());

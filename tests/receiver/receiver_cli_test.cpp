@@ -1,6 +1,8 @@
 // tolvarin-cli receiver, run as a technician would, against the simulated receiver.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -107,6 +109,28 @@ TEST_F(RxCli, AFailedConnectionTestStopsBeforeTheOperation) {
     EXPECT_EQ(sim->Stat("lines"), 4) << sub;  // access code, speed, test, exit
   }
   EXPECT_FALSE(FileExists(home.file("out.bin")) || FileExists(home.file("ee.bin")));
+}
+
+TEST_F(RxCli, AnUnwritableDestinationIsRefusedBeforeThePortOpens) {
+  StartSim();
+  const std::string locked = home.file("locked");
+  ASSERT_EQ(::mkdir(locked.c_str(), 0555), 0);
+  struct Case {
+    std::string sub, path, reason;
+  };
+  std::vector<Case> cases = {{"read", home.file("missing/out.bin"), "No such file or directory"},
+                             {"eeprom-read", home.path(), "Is a directory"}};
+  // Root writes into a read-only folder all the same.
+  if (::geteuid() != 0) cases.push_back({"read", locked + "/out.bin", "Permission denied"});
+  for (const auto& c : cases) {
+    const auto r = RunCli(home, "--yes receiver " + c.sub + " " + ShellQuote(c.path) + Port());
+    EXPECT_EQ(r.status, 1) << c.path << r.out << r.err;
+    EXPECT_NE(r.err.find("Error Writing the file " + c.path + " !\n" + c.reason), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("Port Open"), std::string::npos) << r.out;
+  }
+  sim->Stop();
+  EXPECT_EQ(sim->Stat("lines"), 0);
 }
 
 TEST_F(RxCli, EepromCommandsAndRefusals) {
