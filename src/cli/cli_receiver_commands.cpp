@@ -234,7 +234,16 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
     // The questions Write Sat asks before the image goes to the receiver.
     if (name == "write" && s.app.CheckImageForReceiver() != Outcome::Done) return kFailed;
   }
-  if ((name == "read" || name == "eeprom-read") && !MayWrite(c, file)) return kFailed;
+  if (name == "read" || name == "eeprom-read") {
+    if (!MayWrite(c, file)) return kFailed;
+    // A destination that cannot take the file is found now, not after the transfer has
+    // taken minutes only to be thrown away.
+    std::string error;
+    if (!CanWriteFile(file, error)) {
+      ReportWriteError(s.svc, file, error);
+      return kFailed;
+    }
+  }
 
   ReceiverEngine engine(s.svc);
   engine.setKnownIdLocations(s.app.knownIdLocations());
@@ -278,9 +287,13 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
   }
 
   InterruptGuard guard(engine);
-  if (!rs.Connect()) return kFailed;
+  // Unattended, a receiver that failed the connection test is not given an operation: each
+  // of its exchanges would only wait out the silence, and a write would erase regardless.
+  if (!rs.Connect(true)) return kFailed;
   int status = kFailed;
-  if (g_interrupted) {
+  if (!engine.lastConnectionTestPassed()) {
+    Fail(kFailed, s.svc.T(msg::kErrorTestingConnection));
+  } else if (g_interrupted) {
     rs.LogItem(s.svc.T(msg::kAborted));
   } else if (name == "read") {
     std::string bytes;

@@ -249,4 +249,31 @@ bool WriteFileReplacing(const std::string& given, std::string_view data, std::st
   return true;
 }
 
+bool CanWriteFile(const std::string& given, std::string& error) {
+  if (given.empty()) return Fail(error, ENOENT);
+  if (given == kStandardOutputName || given == kStandardErrorName) return true;
+  struct stat st {};
+  if (::stat(given.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Fail(error, EISDIR);
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return true;
+    if (!S_ISREG(st.st_mode)) {
+      error = kNotRegularFile;
+      return false;
+    }
+    if (::faccessat(AT_FDCWD, given.c_str(), W_OK, AT_EACCESS) != 0) return Fail(error, errno);
+  } else if (errno != ENOENT) {
+    return Fail(error, errno);
+  }
+  std::string path;
+  if (int err = FinalName(given, path)) return Fail(error, err);
+  // The new content goes to a file made beside the final name and renamed over it, so its
+  // folder must let a file be made there.
+  const size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return Fail(error, errno);
+  return true;
+}
+
 }  // namespace tolvarin

@@ -36,4 +36,9 @@ bool ReadFileBytes(const std::string& path, std::string& out, std::string& error
 // at is replaced, and a dangling link gets the file it names; the link stays a link.
 bool WriteFileReplacing(const std::string& path, std::string_view data, std::string& error);
 
+// Whether WriteFileReplacing could write path now, judged without writing anything: false
+// with the reason in error for a folder, a missing or unwritable folder, a file the user may
+// not write, or anything else it would refuse. A stream target passes.
+bool CanWriteFile(const std::string& path, std::string& error);
+
 }  // namespace tolvarin

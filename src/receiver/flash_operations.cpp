@@ -9,6 +9,13 @@
 #include "receiver/receiver_engine.h"
 
 namespace tolvarin::receiver {
+namespace {
+
+std::string EraseFailedText(uint32_t sector) {
+  return "Erase failed at $" + Hex8(sector);
+}
+
+}  // namespace
 
 std::string ReceiverEngine::ReadFlash(uint32_t address) {
   const std::string command = FlashReadCommand(address);
@@ -23,7 +30,14 @@ std::string ReceiverEngine::ReadFlash(uint32_t address) {
   return bytes;
 }
 
+void ReceiverEngine::ResetFlashIfDue() {
+  if (!flashResetDue_) return;
+  flashResetDue_ = false;
+  ReadWriteFlash(kFlashResetCommand, kFlashAck);  // a failed one leaves the reset due
+}
+
 bool ReceiverEngine::AutoSelectFlash() {
+  ResetFlashIfDue();
   return ReadWriteFlash("02207FE01554005500AA", kFlashAck) &&
          ReadWriteFlash("02207FE00AA800AA0055", kFlashAck) &&
          ReadWriteFlash("02207FE01554000500A0", kFlashAck);
@@ -49,6 +63,7 @@ bool ReceiverEngine::EraseFlash(uint32_t address) {
   static const char* kPrefix[] = {"02207FE01554005500AA", "02207FE00AA800AA0055",
                                   "02207FE0155400010080", "02207FE01554005500AA",
                                   "02207FE00AA800AA0055"};
+  ResetFlashIfDue();
   bool ok = true;
   for (const char* c : kPrefix)
     if (!ReadWriteFlash(c, kFlashAck)) {
@@ -64,7 +79,11 @@ bool ReceiverEngine::EraseFlash(uint32_t address) {
       ok = ReadWriteFlash(FlashWordReadCommand(address), "022FFFFFFFF");
     }
   }
-  if (!ok) ++eraseFailures_;
+  if (!ok) {
+    ++eraseFailures_;
+    // An erase that never finished leaves the chip out of read mode until it is reset.
+    flashResetDue_ = true;
+  }
   return ok;
 }
 
@@ -164,13 +183,16 @@ int64_t ReceiverEngine::WriteMemory(const Document& image, const TransferOptions
       continue;
     }
     const std::string block = image.data.Read(b * kBlockBytes, kBlockBytes);
-    // Erase results are not acted on here: the words that do not program are reported by
-    // the verify that follows each word.
     if (b == 1 || b % 2 == 0) {
-      EraseFlash(start);
-      if (b == 0) {
-        EraseFlash(kFlashBase + 0x8000);
-        EraseFlash(kFlashBase + 0xC000);
+      // A sector that did not erase would be programmed over its old contents, which no
+      // word written without verify would show: the write stops there, this block unfinished.
+      std::vector<uint32_t> sectors{start};
+      if (b == 0) sectors.insert(sectors.end(), {kFlashBase + 0x8000, kFlashBase + 0xC000});
+      for (const uint32_t sector : sectors) {
+        if (!EraseFlash(sector)) {
+          LogItem(EraseFailedText(sector));
+          return b * kBlockBytes;
+        }
       }
       LogItem(T(msg::kEraseBlockAt) + Hex8(start));
     }
@@ -276,26 +298,37 @@ bool ReceiverEngine::EraseDataArea() {
   if (ui().ask(T(msg::kEraseDataAreaQuestion) + kCrLf + T(msg::kAreYouSure), Buttons::YesNo,
                Icon::Question, Answer::No) != Answer::Yes)
     return false;
+  const auto start = std::chrono::steady_clock::now();
   BeginOperation(T(msg::kErasingData));
   UpdateStatus(0, "");
-  const int before = eraseFailures_;
-  const bool firstErased = EraseFlash(kFlashBase);
-  UpdateStatus(10, "");
-  if (firstErased) {
-    EraseFlash(kFlashBase + 0x8000);
-    UpdateStatus(15, "");
-    EraseFlash(kFlashBase + 0xC000);
-    UpdateStatus(20, "");
-    EraseFlash(kFlashBase + 0x10000);
-    UpdateStatus(50, "");
-    EraseFlash(kFlashBase + 0x20000);
-    UpdateStatus(75, "");
-    EraseFlash(kFlashBase + 0x40000);
-    UpdateStatus(100, "");
-    EraseFlash(kFlashBase + 0x60000);
+  // Each sector with the progress shown once it is done. The first sector that does not
+  // erase ends the operation: the data area is then neither blank nor what it was.
+  static constexpr struct {
+    uint32_t offset;
+    int percent;
+  } kSectors[] = {{0, 10},       {0x8000, 15},   {0xC000, 20}, {0x10000, 50},
+                  {0x20000, 75}, {0x40000, 100}, {0x60000, -1}};
+  uint32_t failed = 0;
+  bool erased = true;
+  for (const auto& sector : kSectors) {
+    const uint32_t address = kFlashBase + sector.offset;
+    const bool ok = EraseFlash(address);
+    // The last sector has no progress step of its own (-1): the bar is full before it.
+    if (sector.percent >= 0) UpdateStatus(sector.percent, "");
+    if (!ok) {
+      LogItem(EraseFailedText(address));
+      failed = address;
+      erased = false;
+      break;
+    }
+    LogItem(T(msg::kEraseBlockAt) + Hex8(address));
   }
   EndOperation();
-  return eraseFailures_ == before;
+  if (erased)
+    LogItem(T(msg::kDone), Elapsed(start));
+  else
+    LogItem("Aborted at $" + Hex8(failed), Elapsed(start));
+  return erased;
 }
 
 }  // namespace tolvarin::receiver

@@ -65,6 +65,10 @@ std::string FlashWriteCommand(uint32_t address, std::string_view word) {
   return "0220" + HexPad(address, 8) + WordHex(word);
 }
 
+bool IsFlashWriteCommand(std::string_view command) {
+  return command.size() == 20 && command.substr(0, 4) == "0220";
+}
+
 std::string EepromReadCommand(uint32_t address) {
   return "061" + HexPad(address, 4) + "80";
 }

@@ -19,6 +19,8 @@ inline constexpr const char* kExitCommand = "100";
 inline constexpr const char* kTestCommand = "09E";
 inline constexpr const char* kTestReply = "09";
 inline constexpr const char* kFlashAck = "022";
+// The flash chip's reset ($F0): back to reading, out of any command sequence left unfinished.
+inline constexpr const char* kFlashResetCommand = "02207FE00000000000F0";
 inline constexpr const char* kEepromAck = "060";
 inline constexpr const char* kModelPrefixList = "DCI,DCX,DSI,DST,DSX,DTV,DTX,INS";
 
@@ -40,6 +42,8 @@ std::string FlashWordReadCommand(uint32_t address);  // one 32-bit word
 // The word's bytes travel most significant first: DataArea bytes b0 b1 b2 b3 go as b3 b2 b1 b0.
 std::string WordHex(std::string_view word);
 std::string FlashWriteCommand(uint32_t address, std::string_view word);
+// A bus write to the flash ("0220" + address + value): one cycle of the chip's command set.
+bool IsFlashWriteCommand(std::string_view command);
 
 std::string EepromReadCommand(uint32_t address);
 std::string EepromWriteCommand(uint32_t address, std::string_view data);

@@ -168,8 +168,12 @@ class ReceiverEngine {
   bool ExitServiceMode();
   void ChangeSpeed(bool logReply);
   bool TestConnection();
-  // True when the receiver is connected afterwards.
-  bool Connect();
+  // True when the receiver is connected afterwards. A failed connection test does not stop
+  // the sequence (the log says so); with skipIdAfterFailedTest the receiver-ID reads, which
+  // would each wait out a silent receiver, are left out then.
+  bool Connect(bool skipIdAfterFailedTest = false);
+  // Whether the connection test of the last Connect passed.
+  bool lastConnectionTestPassed() const { return connectionTestPassed_; }
   // True when the port was closed after leaving service mode.
   bool Disconnect();
   void OpenPortButton();
@@ -248,6 +252,8 @@ class ReceiverEngine {
   void WriteEepromAll();
   bool ReadEepromFile(std::string& name, std::string& bytes);
   double Elapsed(std::chrono::steady_clock::time_point start) const;
+  // Sends the flash chip's reset when one is due, before an unlock sequence.
+  void ResetFlashIfDue();
 
   const Services& services_;
   serial::EventPump pump_;
@@ -258,6 +264,7 @@ class ReceiverEngine {
 
   bool portOpen_ = false;
   bool connected_ = false;
+  bool connectionTestPassed_ = false;
   std::string currentSpeed_;
   std::string identificationLine_;
   std::string receiverId_;
@@ -270,7 +277,10 @@ class ReceiverEngine {
   int64_t progressTotal_ = 0;
   int eraseFailures_ = 0;
   bool writeCompleted_ = false;  // the last WriteMemory reached its end
-  SegmentStates segments_{};     // the running operation's copy of the segment bar
+  // The flash chip may be inside a command sequence: a write to it went unacknowledged, an
+  // erase did not finish, or the link is new. Its next unlock sequence is preceded by a reset.
+  bool flashResetDue_ = false;
+  SegmentStates segments_{};  // the running operation's copy of the segment bar
 };
 
 }  // namespace tolvarin::receiver

@@ -278,9 +278,9 @@ void ReceiverWindowState::SelectFirmwareOnly() {
 
 // ---- Commands -----------------------------------------------------------------------------
 
-bool ReceiverWindowState::Connect() {
+bool ReceiverWindowState::Connect(bool skipIdAfterFailedTest) {
   engine_.setLink(linkSettings());
-  const bool connected = engine_.Connect();
+  const bool connected = engine_.Connect(skipIdAfterFailedTest);
   ConnectEnded(connected);
   return connected;
 }

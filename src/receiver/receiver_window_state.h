@@ -104,7 +104,8 @@ class ReceiverWindowState : public ReceiverObserver {
   void SelectFirmwareOnly();
 
   // ---- Commands on the calling thread ---------------------------------------------------
-  bool Connect();
+  // skipIdAfterFailedTest: see ReceiverEngine::Connect.
+  bool Connect(bool skipIdAfterFailedTest = false);
   void ConnectEnded(bool connected);  // the speed is fixed while connected
   bool Disconnect();
   void OpenPortButton();

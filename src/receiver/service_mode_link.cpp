@@ -25,7 +25,11 @@ bool ReceiverEngine::ReadWriteFlash(const std::string& command, const std::strin
   }
   if (port_.WaitforData() == -1) LogItem(T(msg::kTimeOut));
   const std::string reply = ReadResponse(static_cast<int32_t>(expected.size()) + 1, false);
-  return reply == expected + "\r";
+  const bool ok = reply == expected + "\r";
+  // A flash write whose acknowledgement went wrong may have moved the chip along a command
+  // sequence (or not): where it stands is unknown until it is reset.
+  if (!ok && IsFlashWriteCommand(command)) flashResetDue_ = true;
+  return ok;
 }
 
 bool ReceiverEngine::OpenPort(const std::string& speed) {
@@ -38,7 +42,9 @@ bool ReceiverEngine::OpenPort(const std::string& speed) {
     // A device that opened but refused its line settings is let go, so that the next try
     // opens it afresh instead of finding the port in use.
     if (!wasOpen) port_.Close();
-    LogItem(name + ": " + text);
+    // "COM1" alone does not say which device failed to open.
+    const std::string device = serial::DevicePathFor(name, link_.comDevice);
+    LogItem((device == name ? name : name + " (" + device + ")") + ": " + text);
     SetLights(true);  // the port choices are open to change again
     return false;
   }
@@ -69,6 +75,8 @@ std::string ReceiverEngine::EnterServiceMode(bool enableOperations) {
     return {};
   }
   identificationLine_ = CleanLine(reply);
+  // A session before this one may have left the flash chip inside a command sequence.
+  flashResetDue_ = true;
   // A new service-mode link: the ID of the receiver met before is not this one's.
   receiverId_.clear();
   receiverCaption_ = identificationLine_;
@@ -123,7 +131,8 @@ bool ReceiverEngine::TestConnection() {
   return false;
 }
 
-bool ReceiverEngine::Connect() {
+bool ReceiverEngine::Connect(bool skipIdAfterFailedTest) {
+  connectionTestPassed_ = false;
   if (connected_) {
     ui().message(T(msg::kAlreadyConnected), Icon::None);
     return false;
@@ -139,7 +148,12 @@ bool ReceiverEngine::Connect() {
     return false;
   }
   ChangeSpeed(false);
-  TestConnection();
+  connectionTestPassed_ = TestConnection();
+  if (!connectionTestPassed_ && skipIdAfterFailedTest) {
+    receiverCaption_ = line;
+    SetLights(true);
+    return connected_;
+  }
   receiverId_ = GetReceiverId(line);
   receiverCaption_ = line + " (" + receiverId_ + ")";
   SetLights(true);

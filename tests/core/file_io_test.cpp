@@ -160,6 +160,27 @@ TEST(FileIo, DanglingLinksGetTheirFileAndLoopsAreRefused) {
   EXPECT_TRUE(fs::is_symlink(dir.file("b")));
 }
 
+TEST(FileIo, CanWriteFileForetellsTheWrite) {
+  // Asked first, the check gives the answer and the reason the write itself then gives.
+  testing::TempDir dir;
+  fs::create_directory(dir.file("sub"));
+  testing::WriteFile(dir.file("old.bin"), "old");
+  fs::create_symlink("sub/new.bin", dir.file("toNew"));
+  fs::create_symlink("gone/new.bin", dir.file("toMissingFolder"));
+  fs::create_symlink("loop2", dir.file("loop1"));
+  fs::create_symlink("loop1", dir.file("loop2"));
+  const std::string missing = dir.file("gone/x.bin");
+  for (const std::string& path :
+       {dir.file("new.bin"), dir.file("old.bin"), dir.file("toNew"), dir.file("sub"), missing,
+        dir.file("toMissingFolder"), dir.file("loop1"), dir.file("old.bin/x"),
+        std::string("/dev/null"), std::string()}) {
+    std::string checked, written;
+    const bool can = CanWriteFile(path, checked);
+    EXPECT_EQ(can, WriteFileReplacing(path, "data", written)) << path;
+    EXPECT_EQ(checked, written) << path;
+  }
+}
+
 TEST(FileIo, AFileSizeLimitIsAnErrorNotTheEnd) {
   testing::TempDir dir;
   const std::string path = dir.file("Flash512K.bin");

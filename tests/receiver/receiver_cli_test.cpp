@@ -1,6 +1,8 @@
 // tolvarin-cli receiver, run as a technician would, against the simulated receiver.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -91,6 +93,65 @@ TEST_F(RxCli, ChangedOnlyWriteAndVerifiedRead) {
   EXPECT_NE(r.out.find("Verified reads: 0 chunk(s) needed a repeat."), std::string::npos);
   EXPECT_TRUE(ReadFile(home.file("out.bin")) == image);
   EXPECT_EQ(RunCli(home, "receiver read x.bin --backup b.bin" + Port()).status, 2);
+}
+
+TEST_F(RxCli, ASectorThatDoesNotEraseFailsTheWrite) {
+  // The receiver holds an older image; block 1's sector keeps it through the erase.
+  std::string old = SmallImage();
+  old[65536 + 0x10] = 0x55;
+  WriteFile(home.file("old.bin"), old);
+  WriteFile(home.file("img.bin"), SmallImage());
+  StartSim({"--image", home.file("old.bin"), "--stuck-sector", "0x7FE10000"});
+  const auto r =
+      RunCli(home, "receiver write --no-verify " + ShellQuote(home.file("img.bin")) + Port());
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("Erase block at $7FE00000\nErase failed at $7FE10000\nAborted. 65536 bytes "
+                       "written."),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Done"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Exit -SE-\n"), std::string::npos);
+}
+
+TEST_F(RxCli, AFailedConnectionTestStopsBeforeTheOperation) {
+  // The receiver answers the access code and then nothing: after the speed change and the
+  // failed test only the exit is sent, no ID read and nothing of the operation.
+  WriteFile(home.file("img.bin"), SmallImage());
+  for (const std::string& sub :
+       {"read " + ShellQuote(home.file("out.bin")), "write " + ShellQuote(home.file("img.bin")),
+        "eeprom-read " + ShellQuote(home.file("ee.bin"))}) {
+    StartSim({"--silent-after", "1"});
+    const auto r = RunCli(home, "receiver " + sub + Port());
+    EXPECT_EQ(r.status, 1) << sub << r.out << r.err;
+    EXPECT_NE(r.out.find("Error testing connection!\nExit -SE-\n"), std::string::npos)
+        << sub << r.out;
+    EXPECT_NE(r.err.find("Error testing connection!"), std::string::npos) << sub << r.err;
+    sim->Stop();
+    EXPECT_EQ(sim->Stat("lines"), 4) << sub;  // access code, speed, test, exit
+  }
+  EXPECT_FALSE(FileExists(home.file("out.bin")) || FileExists(home.file("ee.bin")));
+}
+
+TEST_F(RxCli, AnUnwritableDestinationIsRefusedBeforeThePortOpens) {
+  StartSim();
+  const std::string locked = home.file("locked");
+  ASSERT_EQ(::mkdir(locked.c_str(), 0555), 0);
+  struct Case {
+    std::string sub, path, reason;
+  };
+  std::vector<Case> cases = {{"read", home.file("missing/out.bin"), "No such file or directory"},
+                             {"eeprom-read", home.path(), "Is a directory"}};
+  // Root writes into a read-only folder all the same.
+  if (::geteuid() != 0) cases.push_back({"read", locked + "/out.bin", "Permission denied"});
+  for (const auto& c : cases) {
+    const auto r = RunCli(home, "--yes receiver " + c.sub + " " + ShellQuote(c.path) + Port());
+    EXPECT_EQ(r.status, 1) << c.path << r.out << r.err;
+    EXPECT_NE(r.err.find("Error Writing the file " + c.path + " !\n" + c.reason), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("Port Open"), std::string::npos) << r.out;
+  }
+  sim->Stop();
+  EXPECT_EQ(sim->Stat("lines"), 0);
 }
 
 TEST_F(RxCli, EepromCommandsAndRefusals) {

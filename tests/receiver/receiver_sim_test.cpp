@@ -244,6 +244,27 @@ TEST_F(RxSim, SilentReceiverLeavesThePortClosed) {
   EXPECT_TRUE(e().OpenPort("9600")) << s.log();
 }
 
+TEST_F(RxSim, AFailedConnectionTestIsReportedAndTheWindowStaysConnected) {
+  StartSim("", {"--silent-after", "1"});
+  ReceiverWindowState& s = Session(false);
+  EXPECT_TRUE(s.Connect());
+  EXPECT_FALSE(e().lastConnectionTestPassed());
+  EXPECT_TRUE(Logged("Error testing connection!")) << s.log();
+  EXPECT_TRUE(Logged("Getting Receiver ID"));  // the window's sequence goes on
+  EXPECT_TRUE(s.lights().connected);
+}
+
+TEST_F(RxSim, APortThatDoesNotOpenIsNamedWithItsDevice) {
+  engine = std::make_unique<ReceiverEngine>(t.svc);
+  window = std::make_unique<ReceiverWindowState>(t.svc, *engine);
+  engine->setObserver(window.get());
+  const std::string prefix = dir.file("nodev");
+  engine->setLink({"COM1", prefix, "9600"});
+  EXPECT_FALSE(engine->OpenPort("9600"));
+  EXPECT_EQ(LogLines().back(), "COM1 (" + prefix + "1): Error (" + std::to_string(ENOENT) +
+                                   "): CommOpen (CreateFile) - No such file or directory");
+}
+
 TEST_F(RxSim, ModelCheckWarnsOnlyForUnknownReceivers) {
   const struct {
     const char* line;
@@ -694,54 +715,119 @@ TEST_F(RxSim, AReadOnAWorkerThreadReportsCopiesAndStopsOnTheWindowsAbort) {
   e().setObserver(window.get());
 }
 
-TEST_F(RxSim, AFailedEraseIsLeftToVerifyAndStopsEraseDataArea) {
-  // A sector that will not erase keeps the receiver's old contents. The Write goes on and the
-  // verify of the first word that cannot be programmed over the old one stops it.
+TEST_F(RxSim, ASectorThatDoesNotEraseStopsTheWriteAndEraseDataArea) {
+  // A sector that will not erase keeps the receiver's old contents. Programming over them
+  // would leave the block wrong, which a write without verify never notices: the write stops
+  // at the sector, reports it, and the segment stays selected for the next Write.
   const std::string image = samples::MakeSampleImage({});
-  StartSim(image, {"--stuck-sector", "0x7FE10000"});
   std::string changed = image;
   changed[65536 + 0x10] = 0x55;  // over a zero byte of the old header: needs an erase
-  Load(changed);
-  ReceiverWindowState& s = Connected(true);
-  s.SelectNone();
-  s.ClickSegment(1);
-  t.ui.queueAnswer(Answer::Abort);
-  EXPECT_FALSE(s.WriteCommand(t.doc));
-  EXPECT_EQ(e().eraseFailures(), 1);
-  EXPECT_TRUE(Logged("Erase block at $7FE10000"));
-  EXPECT_EQ(t.ui.texts().back(), "Verify Error at $7FE10010");
-  EXPECT_TRUE(Logged("Aborted Writing at $7FE10010")) << s.log();
-  EXPECT_TRUE(LoggedPrefix("Aborted. 65552 bytes written."));
-  EXPECT_FALSE(LoggedPrefix("Done"));
+  for (const bool verify : {true, false}) {
+    if (sim) sim->Stop();
+    StartSim(image, {"--stuck-sector", "0x7FE10000"});
+    Load(changed);
+    ReceiverWindowState& s = Connected(true);
+    s.SelectNone();
+    s.ClickSegment(1);
+    s.chkVerify = verify;
+    t.ui.clear();
+    t.ui.queueAnswer(Answer::Abort);  // for a verify error, which must not come
+    EXPECT_FALSE(s.WriteCommand(t.doc));
+    EXPECT_EQ(e().eraseFailures(), 1);
+    EXPECT_TRUE(Logged("Erase failed at $7FE10000")) << s.log();
+    EXPECT_FALSE(Logged("Erase block at $7FE10000"));
+    EXPECT_TRUE(LoggedPrefix("Aborted. 65536 bytes written.")) << s.log();
+    EXPECT_FALSE(LoggedPrefix("Done"));
+    EXPECT_TRUE(t.ui.texts().empty());  // nothing was programmed, so nothing to verify
+    EXPECT_EQ(s.segment(1).state, SegmentState::Selected);
+    // The answer left unused goes, so that the next question gets its own.
+    t.ui.ask({}, Buttons::AbortRetryIgnore, Icon::None, Answer::Abort);
+    t.ui.clear();
+    s.Disconnect();
+    sim->Stop();
+    EXPECT_EQ(sim->Stat("words_programmed"), 0);
+  }
 
-  // Erase Data Area: the seven sectors of the first 512 KB, the progress after each; the first
-  // sector failing leaves every other sector alone.
+  // Erase Data Area: the seven sectors of the first 512 KB, each logged with its result and the
+  // progress after each; the first sector that fails ends it and leaves the later ones alone.
   const struct {
     std::vector<std::string> sim;
     bool erased;
     std::vector<int> percents;
     int64_t erases;
-  } cases[] = {{{"--stuck-sector", "0x7FE00000"}, false, {0, 0, 10}, 1},
-               {{}, true, {0, 0, 10, 15, 20, 50, 75, 100}, 7}};
+    std::vector<std::string> lines;  // the log from the first sector on
+  } cases[] = {
+      {{"--stuck-sector", "0x7FE00000"},
+       false,
+       {0, 0, 10},
+       1,
+       {"Erase failed at $7FE00000", "Aborted at $7FE00000"}},
+      {{"--stuck-sector", "0x7FE40000"},
+       false,
+       {0, 0, 10, 15, 20, 50, 75, 100},
+       6,
+       {"Erase block at $7FE00000", "Erase block at $7FE08000", "Erase block at $7FE0C000",
+        "Erase block at $7FE10000", "Erase block at $7FE20000", "Erase failed at $7FE40000",
+        "Aborted at $7FE40000"}},
+      {{},
+       true,
+       {0, 0, 10, 15, 20, 50, 75, 100},
+       7,
+       {"Erase block at $7FE00000", "Erase block at $7FE08000", "Erase block at $7FE0C000",
+        "Erase block at $7FE10000", "Erase block at $7FE20000", "Erase block at $7FE40000",
+        "Erase block at $7FE60000", "Done"}},
+  };
   for (const auto& c : cases) {
     sim->Stop();
     StartSim(image, c.sim);
     ReceiverWindowState& w2 = Connected(true);
+    const size_t before = LogLines().size();
     PercentsSeen seen;
     w2.setObserver(&seen);
     t.ui.queueAnswer(Answer::Yes);
     EXPECT_EQ(w2.EraseDataArea(), c.erased);
     EXPECT_EQ(seen.percents, c.percents);
     w2.setObserver(nullptr);
+    std::vector<std::string> lines = LogLines();
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
+    // The closing line carries the time taken.
+    if (!lines.empty()) lines.back() = lines.back().substr(0, lines.back().find(" ("));
+    EXPECT_EQ(lines, c.lines) << w2.log();
     w2.Disconnect();
     sim->Stop();
     EXPECT_EQ(sim->Stat("erases"), c.erases);
-    if (!c.erased) {
-      EXPECT_EQ(sim->Stat("cmd_write_word"), 6);  // five unlock cycles, one erase
+    if (c.erases == 1) {
+      EXPECT_EQ(sim->Stat("cmd_write_word"),
+                7);  // the reset of a new link, five unlock cycles, one erase
     }
   }
   // The flash as the last erase left it.
   EXPECT_TRUE(StopAndDump().substr(0, 524288) == std::string(524288, '\xFF'));
+}
+
+TEST_F(RxSim, AnEraseLeftHalfwayIsResetBeforeTheNextOne) {
+  // One corrupted acknowledgement inside an erase sequence: the receiver took the cycle, the
+  // engine stopped there, and the chip waits in the middle of the sequence. The next erase,
+  // in the same session or the next one, must still erase.
+  const std::string image = samples::MakeSampleImage({});
+  for (const bool newSession : {false, true}) {
+    if (sim) sim->Stop();
+    // Lines: access code, speed, test, the flash reset of a new link, then the erase's unlock
+    // cycles; the seventh is the erase set-up's third cycle.
+    StartSim(image, {"--corrupt-reply", "7"});
+    ReceiverWindowState& s = Connected(true);
+    t.ui.queueAnswer(Answer::Yes);
+    EXPECT_FALSE(s.EraseDataArea());
+    EXPECT_TRUE(Logged("Erase failed at $7FE00000")) << s.log();
+    if (newSession) {
+      s.Disconnect();
+      Connected(true);
+    }
+    t.ui.queueAnswer(Answer::Yes);
+    EXPECT_TRUE(window->EraseDataArea()) << window->log();
+    window->Disconnect();
+    EXPECT_TRUE(StopAndDump().substr(0, 524288) == std::string(524288, '\xFF'));
+  }
 }
 
 TEST_F(RxSim, CompareNarrowsTheSelectionAndTheNextWriteProgramsOnlyThat) {
