@@ -174,6 +174,8 @@ class ReceiverEngine {
   bool Connect(bool skipIdAfterFailedTest = false);
   // Whether the connection test of the last Connect passed.
   bool lastConnectionTestPassed() const { return connectionTestPassed_; }
+  // How long the connection test's one exchange took, in seconds (0 before any test).
+  double lastTestSeconds() const { return lastTestSeconds_; }
   // True when the port was closed after leaving service mode.
   bool Disconnect();
   void OpenPortButton();
@@ -242,6 +244,7 @@ class ReceiverEngine {
   // The read-first pass of a write: false when it stopped (nothing erased then).
   bool ReadFirst(const Document& image, const TransferOptions& options);
   std::string backupPath_;
+  double lastTestSeconds_ = 0;
   void ReadMemory(const TransferOptions& options, std::string& bytes);
   // The bytes of the selected blocks when complete; otherwise the DataArea offset reached.
   int64_t WriteMemory(const Document& image, const TransferOptions& options);

@@ -294,6 +294,10 @@ void ReceiverWindowState::ConnectEnded(bool connected) {
   const auto latency = serial::FindUsbLatency(serial::DevicePathFor(link.portName, link.comDevice));
   if (latency && latency->milliseconds > 1) {
     LogItem(serial::LatencyAdvice(*latency));
+    const double seconds = engine_.lastTestSeconds();
+    if (seconds > 0)
+      LogItem("The connection test ran at " + std::to_string(static_cast<int>(1 / seconds)) +
+              " exchanges per second.");
     latencyAdvised_ = true;
   }
 }

@@ -1,5 +1,7 @@
 // The link: opening and closing the port, entering and leaving service mode, the speed
 // change, the connection test, Connect, Disconnect and the single-step commands.
+#include <chrono>
+
 #include "core/text_format.h"
 #include "receiver/protocol.h"
 #include "receiver/receiver_engine.h"
@@ -123,7 +125,10 @@ void ReceiverEngine::ChangeSpeed(bool logReply) {
 }
 
 bool ReceiverEngine::TestConnection() {
-  if (ReadWriteFlash(kTestCommand, kTestReply)) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool passed = ReadWriteFlash(kTestCommand, kTestReply);
+  lastTestSeconds_ = Elapsed(start);
+  if (passed) {
     LogItem(T(msg::kConnectionTestedOk) + " " + link_.speed);
     return true;
   }

@@ -437,6 +437,7 @@ void CommPort::RecordTransfer(int code, const std::string& source) {
 
 // Steps 7 to 9 of an open, shared with Set.
 int32_t CommPort::ApplySettings(const std::string& settings, const std::string& op) {
+  knownWaiting_ = 0;  // a speed change purges what was queued
   termios t{};
   if (::tcgetattr(handle_, &t) != 0) {
     const int e = errno;
@@ -559,6 +560,7 @@ int32_t CommPort::Set(const std::string& settings) {
 }
 
 int32_t CommPort::Close() {
+  knownWaiting_ = 0;
   if (!open_) return 0;
   const int fd = handle_;
   // Release the exclusive claim explicitly so the next open (ours or another program's)
@@ -577,6 +579,7 @@ int32_t CommPort::Close() {
 }
 
 int32_t CommPort::Flush() {
+  knownWaiting_ = 0;
   if (::tcflush(handle_, TCIOFLUSH) != 0) {
     const int e = errno;
     RecordSystem(e, "CommFlush (PurgeComm)");
@@ -608,7 +611,10 @@ int32_t CommPort::WaitforData() {
       RecordSystem(errno, "WaitforData (ClearCommError)");
       return -1;
     }
-    if (waiting > 0) return waiting;
+    if (waiting > 0) {
+      knownWaiting_ = waiting;
+      return waiting;
+    }
     if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
       // The other end has gone: the line will stay silent, so stop waiting now.
       RecordSystem((pfd.revents & POLLNVAL) ? EBADF : EIO, "WaitforData (ClearCommError)");
@@ -622,7 +628,10 @@ int32_t CommPort::WaitforData() {
 int32_t CommPort::Read(std::string& data, int32_t length) {
   data.clear();
   Pump();
-  const int waiting = Waiting(handle_);
+  // What WaitforData has just counted is still queued (the queue only grows until read), so
+  // the count is not asked for again.
+  const int waiting = knownWaiting_ > 0 ? knownWaiting_ : Waiting(handle_);
+  knownWaiting_ = 0;
   if (waiting < 0) {
     RecordSystem(errno, "CommRead (ClearCommError)");
     return -1;

@@ -98,7 +98,8 @@ class CommPort {
   CommErrorRecord error_;
   uint64_t errorCount_ = 0;
   std::chrono::steady_clock::time_point lastPump_{};
-  long lineBaud_ = 0;  // the line's speed as last applied
+  long lineBaud_ = 0;         // the line's speed as last applied
+  int32_t knownWaiting_ = 0;  // what the last WaitforData counted, until the next read
 };
 
 // ---- The port table -------------------------------------------------------------------------
