@@ -8,12 +8,10 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include "app/latin1.h"
+
 namespace tolvarin {
 namespace {
-
-QString Text(const std::string& s) {
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QLabel* Link(const QString& caption, const QString& objectName, QWidget* parent) {
   auto* label = new QLabel(parent);

@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include "app/help_window.h"
+#include "app/latin1.h"
 #include "config/setting_keys.h"
 #include "core/data_area.h"
 #include "receiver/receiver_window.h"
@@ -41,14 +42,6 @@
 
 namespace tolvarin {
 namespace {
-
-QString Text(const std::string& s) {
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string Bytes(const QString& s) {
-  return s.toLatin1().toStdString();
-}
 
 // The menu's separator: a disabled item, as the block list has always shown it.
 constexpr const char* kSeparator = "    -----------";

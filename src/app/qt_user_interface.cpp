@@ -11,14 +11,11 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "app/latin1.h"
 #include "config/message_table.h"
 
 namespace tolvarin {
 namespace {
-
-QString Text(const std::string& s) {
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QString Title(const std::string& title) {
   return title.empty() ? QStringLiteral("Tolvarin") : Text(title);

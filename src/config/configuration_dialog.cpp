@@ -12,19 +12,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/latin1.h"
+
 namespace tolvarin {
-namespace {
-
-QString Text(const std::string& s) {
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string Bytes(const QString& s) {
-  return s.toLatin1().toStdString();
-}
-
-}  // namespace
-
 ConfigurationDialog::ConfigurationDialog(ConfigurationForm& form, const MessageTable& texts,
                                          QWidget* parent)
     : QDialog(parent), form_(form), texts_(texts) {

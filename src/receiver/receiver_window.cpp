@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "app/backup_path.h"
+#include "app/latin1.h"
 #include "core/file_io.h"
 #include "core/text_format.h"
 #include "core/write_error.h"
@@ -30,14 +31,6 @@
 
 namespace tolvarin::receiver {
 namespace {
-
-QString Text(const std::string& s) {
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string Bytes(const QString& s) {
-  return s.toLatin1().toStdString();
-}
 
 const char* const kSpeeds[] = {"9600", "38400", "115200"};
 

@@ -14,19 +14,12 @@
 #include <exception>
 #include <new>
 
+#include "app/latin1.h"
 #include "core/text_format.h"
 #include "lists/comparison.h"
 #include "viewers/hex_view.h"
 
 namespace tolvarin {
-namespace {
-
-QString Text(const std::string& s) {
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-}  // namespace
-
 BlockViewerWindow::BlockViewerWindow(const Services& svc, const Document& doc,
                                      const ListOptions& options, int k, bool wholeArea,
                                      QWidget* parent)

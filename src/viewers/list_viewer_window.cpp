@@ -8,12 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/latin1.h"
+
 namespace tolvarin {
 namespace {
-
-QString Text(const std::string& s) {
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QListWidget* ListFrame(QWidget* parent, QLayout* into, const ListFileView& file,
                        const std::string& header) {
