@@ -5,6 +5,23 @@
 #include "lists/list_common.h"
 
 namespace tolvarin {
+namespace {
+
+// The chooser titled "Select FileName"; a name it rejects is replaced by fallback and the
+// chooser shown once more. Cancelled when the user backs out or rejects the fallback too.
+FileChoice ChooseWithFallback(const Services& svc, FileDialog kind, const std::string& proposed,
+                              const std::string& fallback, const std::vector<FileFilter>& filters,
+                              int firstFilter) {
+  std::string name = proposed;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    FileChoice c = svc.ui.chooseFile(kind, svc.T(msg::kSelectFileName), name, filters, firstFilter);
+    if (c.outcome != FileChoice::Outcome::NameRejected) return c;
+    name = fallback;
+  }
+  return FileChoice::Cancelled();
+}
+
+}  // namespace
 
 std::vector<FileFilter> DataFileFilters(const MessageTable& texts) {
   return {{texts[msg::kBinFiles], "*.bin"}, {texts[msg::kAllFiles], "*.*"}};
@@ -16,14 +33,9 @@ std::vector<FileFilter> BlockFileFilters(const MessageTable& texts) {
 
 std::string ChooseDataFile(const Services& svc, FileDialog kind, const std::string& proposed,
                            const std::string& fallback, const std::vector<FileFilter>& filters) {
-  std::string name = StripFileNameChars(proposed);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const FileChoice c = svc.ui.chooseFile(kind, svc.T(msg::kSelectFileName), name, filters, 0);
-    if (c.outcome == FileChoice::Outcome::Chosen) return c.path;
-    if (c.outcome == FileChoice::Outcome::Cancelled) return {};
-    name = fallback;
-  }
-  return {};
+  const FileChoice c =
+      ChooseWithFallback(svc, kind, StripFileNameChars(proposed), fallback, filters, 0);
+  return c.outcome == FileChoice::Outcome::Chosen ? c.path : std::string();
 }
 
 std::string ApplyTextExtension(const std::string& name, int filter) {
@@ -52,18 +64,9 @@ std::string SelectFile(const Services& svc, const std::string& proposed,
     filters = {{svc.T(msg::kAllFiles), "*.*"}};
   }
   const FileDialog kind = isOpen ? FileDialog::Open : FileDialog::Save;
-  std::string name = proposed;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const FileChoice c = svc.ui.chooseFile(kind, svc.T(msg::kSelectFileName), name, filters, first);
-    if (c.outcome == FileChoice::Outcome::Cancelled) return {};
-    if (c.outcome == FileChoice::Outcome::NameRejected) {
-      name = fallback;
-      continue;
-    }
-    if (c.path.empty()) return {};
-    return isText ? ApplyTextExtension(c.path, c.chosenFilter) : c.path;
-  }
-  return {};
+  const FileChoice c = ChooseWithFallback(svc, kind, proposed, fallback, filters, first);
+  if (c.outcome != FileChoice::Outcome::Chosen || c.path.empty()) return {};
+  return isText ? ApplyTextExtension(c.path, c.chosenFilter) : c.path;
 }
 
 }  // namespace tolvarin

@@ -67,25 +67,30 @@ bool BlockListed(AppSession& s, int k) {
   return false;
 }
 
-int SaveBlockCmd(const Command& self, Context& c, const std::vector<std::string>& argv) {
+// save-block and load-block: IMAGE K [--scope S] FILE, IMAGE loaded and block K listed, then
+// the block's own step.
+int BlockFileCommand(const Command& self, Context& c, const std::vector<std::string>& argv,
+                     int (*step)(AppSession&, const BlockArgs&)) {
   Args a(argv, {"--scope"}, {});
   if (a.help()) return std::printf("%s", self.usage.c_str()), kOk;
   BlockArgs b;
   if (int st = ParseBlockArgs(self, a, true, b)) return st;
   AppSession s(c);
   if (s.app.LoadBin(b.image) != Outcome::Done || !BlockListed(s, b.block)) return kFailed;
-  return StatusOf(s.app.SaveBlock(b.block, b.scope, b.file));
+  return step(s, b);
+}
+
+int SaveBlockCmd(const Command& self, Context& c, const std::vector<std::string>& argv) {
+  return BlockFileCommand(self, c, argv, [](AppSession& s, const BlockArgs& b) {
+    return StatusOf(s.app.SaveBlock(b.block, b.scope, b.file));
+  });
 }
 
 int LoadBlockCmd(const Command& self, Context& c, const std::vector<std::string>& argv) {
-  Args a(argv, {"--scope"}, {});
-  if (a.help()) return std::printf("%s", self.usage.c_str()), kOk;
-  BlockArgs b;
-  if (int st = ParseBlockArgs(self, a, true, b)) return st;
-  AppSession s(c);
-  if (s.app.LoadBin(b.image) != Outcome::Done || !BlockListed(s, b.block)) return kFailed;
-  if (s.app.LoadBlock(b.block, b.scope, b.file) != Outcome::Done) return kFailed;
-  return StatusOf(s.app.WriteImageBack(b.image));
+  return BlockFileCommand(self, c, argv, [](AppSession& s, const BlockArgs& b) {
+    if (s.app.LoadBlock(b.block, b.scope, b.file) != Outcome::Done) return kFailed;
+    return StatusOf(s.app.WriteImageBack(b.image));
+  });
 }
 
 int ClearBlockCmd(const Command& self, Context& c, const std::vector<std::string>& argv) {

@@ -8,33 +8,19 @@
 
 #include "core/block_table.h"
 #include "core/file_io.h"
+#include "core/file_questions.h"
 #include "core/text_format.h"
 #include "core/write_error.h"
 
 namespace tolvarin {
 namespace {
 
-void CannotOpen(const Services& svc, const std::string& name, const std::string& reason = {}) {
-  std::string text = svc.T(msg::kFileLabel) + " " + name + " " + svc.T(msg::kCanNotBeOpened);
-  if (!reason.empty()) text += kCrLf + reason;
-  svc.ui.message(text, Icon::Critical);
-}
-
 // False, after "can not be opened" with the system's reason, when path names nothing.
 bool CheckExists(const Services& svc, const std::string& path) {
   struct stat st {};
   if (!path.empty() && ::stat(path.c_str(), &st) == 0) return true;
-  CannotOpen(svc, path, std::strerror(path.empty() ? ENOENT : errno));
+  ReportCannotOpen(svc, path, std::strerror(path.empty() ? ENOENT : errno));
   return false;
-}
-
-// The overwrite question; true when the file may be written. A pipe or a device holds nothing
-// a write could destroy.
-bool MayOverwrite(const Services& svc, const std::string& path) {
-  if (!FileExists(path) || IsStreamTarget(path)) return true;
-  const std::string q = svc.T(msg::kFileLabel) + " " + path + " " + svc.T(msg::kAlreadyExists) +
-                        kCrLf + svc.T(msg::kOverwriteQuestion);
-  return svc.ui.ask(q, Buttons::YesNo, Icon::Question, Answer::No) == Answer::Yes;
 }
 
 bool WriteOrReport(const Services& svc, const std::string& path, std::string_view data) {
@@ -103,7 +89,7 @@ Outcome LoadDataFile(Document& doc, const Services& svc, const std::string& path
   {
     BusyPointer busy(svc.ui);
     if (!ReadFileBytes(path, bytes, error)) {
-      CannotOpen(svc, path, error);
+      ReportCannotOpen(svc, path, error);
       return Outcome::Failed;
     }
   }
@@ -151,7 +137,7 @@ Outcome LoadBlock(Document& doc, const Services& svc, int k, BlockScope scope,
   {
     BusyPointer busy(svc.ui);
     if (!ReadFileBytes(path, bytes, error, limit)) {
-      CannotOpen(svc, path, error);
+      ReportCannotOpen(svc, path, error);
       return Outcome::Failed;
     }
   }

@@ -6,6 +6,7 @@
 
 #include "core/block_table.h"
 #include "core/file_io.h"
+#include "core/file_questions.h"
 #include "core/text_format.h"
 #include "core/write_error.h"
 
@@ -17,13 +18,7 @@ bool CheckFiles(ListContext& lc, const std::string& source, const std::string& d
                       Icon::Critical);
     return false;
   }
-  // A pipe or a device (standard output, /dev/null) holds nothing a write could destroy.
-  if (destination != kMemoryName && FileExists(destination) && !IsStreamTarget(destination)) {
-    const std::string q = lc.svc.T(msg::kFileLabel) + " " + destination + " " +
-                          lc.svc.T(msg::kAlreadyExists) + kCrLf + lc.svc.T(msg::kOverwriteQuestion);
-    if (lc.svc.ui.ask(q, Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes) return false;
-  }
-  return true;
+  return destination == kMemoryName || MayOverwrite(lc.svc, destination);
 }
 
 int64_t CheckMaxEntries(ListContext& lc, const std::string& maxText, int64_t count,
@@ -276,8 +271,7 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 bool ReadListSource(ListContext& lc, const std::string& path, std::string& out) {
   std::string error;
   if (ReadFileBytes(path, out, error)) return true;
-  lc.svc.ui.message(lc.svc.T(msg::kFileLabel) + " " + path + " " + lc.svc.T(msg::kCanNotBeOpened),
-                    Icon::Critical);
+  ReportCannotOpen(lc.svc, path);
   return false;
 }
 

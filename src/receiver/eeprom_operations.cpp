@@ -1,6 +1,7 @@
 // The EEPROM: 128-byte transfers, the whole-EEPROM loops, and the read, write, erase and
 // compare commands with their image files.
 #include "core/file_io.h"
+#include "core/file_questions.h"
 #include "core/text_format.h"
 #include "core/write_error.h"
 #include "receiver/protocol.h"
@@ -72,7 +73,7 @@ bool ReceiverEngine::ReadEepromFile(std::string& name, std::string& bytes) {
     read = ReadFileBytes(name, bytes, error);
   }
   if (!read) {
-    ui().message(T(msg::kFileLabel) + " " + name + " " + T(msg::kCanNotBeOpened), Icon::Critical);
+    ReportCannotOpen(services_, name);
     return false;
   }
   if (static_cast<int64_t>(bytes.size()) != kEepromSize) {
@@ -116,11 +117,7 @@ bool ReceiverEngine::EepromCommand(bool writeMode, bool erase) {
     const FileChoice choice = ui().chooseFile(FileDialog::Save, "", "Eeprom.bin", filters, 0);
     if (choice.outcome != FileChoice::Outcome::Chosen || choice.path.empty()) return false;
     const std::string& name = choice.path;
-    if (FileExists(name) &&
-        ui().ask(T(msg::kFileLabel) + " " + name + " " + T(msg::kAlreadyExists) + kCrLf +
-                     T(msg::kOverwriteQuestion),
-                 Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes)
-      return false;
+    if (!MayOverwrite(services_, name)) return false;
     std::string error;
     if (!WriteFileReplacing(name, eepromBuffer_, error)) {
       ReportWriteError(services_, name, error);

@@ -24,6 +24,7 @@
 #include "app/backup_path.h"
 #include "app/latin1.h"
 #include "core/file_io.h"
+#include "core/file_questions.h"
 #include "core/text_format.h"
 #include "core/write_error.h"
 #include "receiver/receiver_widgets.h"
@@ -656,11 +657,7 @@ void ReceiverWindow::saveLog() {
   const FileChoice c =
       svc_.ui.chooseFile(FileDialog::Save, "Save log", "Receiver-log.txt", filters, 0);
   if (c.outcome != FileChoice::Outcome::Chosen || c.path.empty()) return;
-  if (FileExists(c.path) &&
-      svc_.ui.ask(svc_.T(msg::kFileLabel) + " " + c.path + " " + svc_.T(msg::kAlreadyExists) +
-                      kCrLf + svc_.T(msg::kOverwriteQuestion),
-                  Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes)
-    return;
+  if (!MayOverwrite(svc_, c.path)) return;
   std::string error;
   if (!WriteFileReplacing(c.path, session_.state.log() + kCrLf, error))
     ReportWriteError(svc_, c.path, error);

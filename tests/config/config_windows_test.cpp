@@ -19,26 +19,12 @@
 #include "config/configuration_dialog.h"
 #include "config/setting_keys.h"
 #include "sample_image.h"
+#include "support/recording_launcher.h"
 #include "support/test_application.h"
 #include "test_support.h"
 
 namespace tolvarin {
 namespace {
-
-struct RecordingLauncher : Launcher {
-  struct Call {
-    std::string target;
-    std::vector<std::string> arguments;
-    std::string directory;
-  };
-  std::vector<Call> calls;
-  LaunchResult result = LaunchResult::Ok();
-  LaunchResult open(const std::string& target, const std::vector<std::string>& arguments,
-                    const std::string& directory) override {
-    calls.push_back({target, arguments, directory});
-    return result;
-  }
-};
 
 struct CountingHttp : HttpFetcher {
   int asked = 0;
@@ -58,7 +44,7 @@ struct Desktop {
   Services svc{ui, texts, settings};
   AppController app{svc};
   std::unique_ptr<MainWindow> window;
-  RecordingLauncher launcher;
+  testing::RecordingLauncher launcher;
   CountingHttp http;
   std::unique_ptr<Customisation> custom;
 
@@ -258,7 +244,7 @@ TEST(UpdateCheckAtStart, RunsOnceAtTheFirstActivation) {
 TEST(AboutWindow, TextsLinksAndTheSystemInformationTool) {
   testing::App();
   testing::TestApp t;
-  RecordingLauncher launcher;
+  testing::RecordingLauncher launcher;
   {
     AboutWindow shown(t.svc, launcher, "/usr/bin/hardinfo");
     SaveShot(&shown, "about.png");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/setting_keys.h"
+#include "support/recording_launcher.h"
 #include "test_support.h"
 
 namespace tolvarin {
@@ -46,25 +47,9 @@ TEST(Placeholders, WordsSplitAsAShellSplitsThem) {
   EXPECT_EQ(SplitWords("\"open"), (W{"open"}));  // an unclosed quote runs to the end
 }
 
-// Records what it was asked to open and answers with a scripted result.
-struct FakeLauncher : Launcher {
-  struct Call {
-    std::string target;
-    std::vector<std::string> arguments;
-    std::string directory;
-  };
-  std::vector<Call> calls;
-  LaunchResult result = LaunchResult::Ok();
-  LaunchResult open(const std::string& target, const std::vector<std::string>& arguments,
-                    const std::string& directory) override {
-    calls.push_back({target, arguments, directory});
-    return result;
-  }
-};
-
 struct LaunchFixture : ::testing::Test {
   testing::TestApp t;
-  FakeLauncher launcher;
+  testing::RecordingLauncher launcher;
   LaunchValues values;
 };
 
