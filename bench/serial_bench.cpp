@@ -97,9 +97,13 @@ double BareRate(const std::string& device, double seconds, speed_t speed = B9600
   return rate;
 }
 
-double Median(std::vector<double> v) {
+double Quantile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
+}
+
+double Median(const std::vector<double>& v) {
+  return Quantile(v, 0.5);
 }
 
 }  // namespace
@@ -120,19 +124,35 @@ int main(int argc, char** argv) {
     g_port.Read(id, 64);
     g_port.Close();
 
-    // Alternate the two loops so that drift in machine load hits both alike.
-    std::vector<double> layer, bare;
-    for (int round = 0; round < 3; ++round) {
-      g_port.Open(sim.devicePath(), settings9600);
-      layer.push_back(LayerRate(seconds / 3));
-      g_port.Close();
-      bare.push_back(BareRate(sim.devicePath(), seconds / 3));
+    // Many short rounds, the two loops side by side in each and taking turns at going first,
+    // so that drift in machine load hits both alike; the ratio is the median of the rounds'.
+    constexpr int kRounds = 21;
+    std::vector<double> layer, bare, ratio;
+    for (int round = 0; round < kRounds; ++round) {
+      double l = 0, b = 0;
+      auto runLayer = [&] {
+        g_port.Open(sim.devicePath(), settings9600);
+        l = LayerRate(seconds / kRounds);
+        g_port.Close();
+      };
+      auto runBare = [&] { b = BareRate(sim.devicePath(), seconds / kRounds); };
+      if (round % 2 == 0) {
+        runLayer();
+        runBare();
+      } else {
+        runBare();
+        runLayer();
+      }
+      layer.push_back(l);
+      bare.push_back(b);
+      ratio.push_back(b > 0 ? l / b : 0);
     }
     const double l = Median(layer), b = Median(bare);
     std::printf("09E round trips, unpaced simulator\n");
     std::printf("  serial layer        %9.0f /s  (%.1f us each)\n", l, 1e6 / l);
     std::printf("  bare write/read     %9.0f /s  (%.1f us each)\n", b, 1e6 / b);
-    std::printf("  layer / bare        %9.2f\n", l / b);
+    std::printf("  layer / bare        %9.2f  (median of %d rounds, quartiles %.2f-%.2f)\n",
+                Median(ratio), kRounds, Quantile(ratio, 0.25), Quantile(ratio, 0.75));
   }
 
   {

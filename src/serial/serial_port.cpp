@@ -437,7 +437,7 @@ void CommPort::RecordTransfer(int code, const std::string& source) {
 
 // Steps 7 to 9 of an open, shared with Set.
 int32_t CommPort::ApplySettings(const std::string& settings, const std::string& op) {
-  knownWaiting_ = 0;  // a speed change purges what was queued
+  pending_.clear();  // a speed change purges what was queued
   termios t{};
   if (::tcgetattr(handle_, &t) != 0) {
     const int e = errno;
@@ -445,6 +445,10 @@ int32_t CommPort::ApplySettings(const std::string& settings, const std::string& 
     return e;
   }
   const termios before = t;
+  // A device comes with the system's defaults, which on this system include software flow
+  // control: that would swallow the bytes $11 and $13 and could send a stop character into
+  // a command. The link starts without it; only the settings text turns it on.
+  if (op == "CommOpen") t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
 
   ModemRequest modem;
   std::string bad;
@@ -560,7 +564,7 @@ int32_t CommPort::Set(const std::string& settings) {
 }
 
 int32_t CommPort::Close() {
-  knownWaiting_ = 0;
+  pending_.clear();
   if (!open_) return 0;
   const int fd = handle_;
   // Release the exclusive claim explicitly so the next open (ours or another program's)
@@ -579,7 +583,7 @@ int32_t CommPort::Close() {
 }
 
 int32_t CommPort::Flush() {
-  knownWaiting_ = 0;
+  pending_.clear();
   if (::tcflush(handle_, TCIOFLUSH) != 0) {
     const int e = errno;
     RecordSystem(e, "CommFlush (PurgeComm)");
@@ -594,27 +598,36 @@ int32_t CommPort::WaitforData() {
     return -1;
   }
   const auto deadline = Clock::now() + kWaitTotal;
+  bool polled = !pending_.empty();  // what was taken earlier is waiting already
   for (;;) {
-    // Sleep until input arrives (at once when some is already waiting), then count it.
+    // Sleep until input arrives (at once when some is already waiting), then take what is
+    // there: the count is what was taken.
     const auto now = Clock::now();
-    const auto slice =
-        Slice(now >= deadline ? Millis(0)
-                              : std::chrono::duration_cast<Millis>(deadline - now) + Millis(1));
     pollfd pfd{handle_, POLLIN, 0};
-    const int r = ::poll(&pfd, 1, static_cast<int>(slice.count()));
-    if (r < 0 && errno != EINTR) {
-      RecordSystem(errno, "WaitforData (ClearCommError)");
-      return -1;
+    int r = 0;
+    if (!polled) {
+      const auto slice = Slice(
+          now >= deadline ? Millis(0)
+                          : std::chrono::duration_cast<Millis>(deadline - now) + Millis(1));
+      r = ::poll(&pfd, 1, static_cast<int>(slice.count()));
+      if (r < 0 && errno != EINTR) {
+        RecordSystem(errno, "WaitforData (ClearCommError)");
+        return -1;
+      }
     }
-    const int waiting = Waiting(handle_);
-    if (waiting < 0) {
-      RecordSystem(errno, "WaitforData (ClearCommError)");
-      return -1;
+    polled = false;
+    if (r > 0 || !pending_.empty()) {
+      char buffer[kBufferSize];
+      const auto room = static_cast<size_t>(kBufferSize) - std::min<size_t>(pending_.size(), kBufferSize);
+      const ssize_t n = room > 0 ? ::read(handle_, buffer, room) : 0;
+      if (n > 0) pending_.append(buffer, static_cast<size_t>(n));
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR &&
+          pending_.empty()) {
+        RecordSystem(errno, "WaitforData (ClearCommError)");
+        return -1;
+      }
     }
-    if (waiting > 0) {
-      knownWaiting_ = waiting;
-      return waiting;
-    }
+    if (!pending_.empty()) return static_cast<int32_t>(pending_.size());
     if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
       // The other end has gone: the line will stay silent, so stop waiting now.
       RecordSystem((pfd.revents & POLLNVAL) ? EBADF : EIO, "WaitforData (ClearCommError)");
@@ -628,10 +641,8 @@ int32_t CommPort::WaitforData() {
 int32_t CommPort::Read(std::string& data, int32_t length) {
   data.clear();
   Pump();
-  // What WaitforData has just counted is still queued (the queue only grows until read), so
-  // the count is not asked for again.
-  const int waiting = knownWaiting_ > 0 ? knownWaiting_ : Waiting(handle_);
-  knownWaiting_ = 0;
+  // What WaitforData took is the count; only without it is the driver asked.
+  const int waiting = !pending_.empty() ? static_cast<int>(pending_.size()) : Waiting(handle_);
   if (waiting < 0) {
     RecordSystem(errno, "CommRead (ClearCommError)");
     return -1;
@@ -642,12 +653,16 @@ int32_t CommPort::Read(std::string& data, int32_t length) {
   // take more than the buffer holds: the rest stays queued for the next read.
   const int32_t want = std::min(std::max<int32_t>(waiting, length), kBufferSize);
   char buffer[kBufferSize];
-  int32_t got = 0;
+  const auto taken = static_cast<int32_t>(std::min<size_t>(pending_.size(), static_cast<size_t>(want)));
+  pending_.copy(buffer, static_cast<size_t>(taken));
+  pending_.erase(0, static_cast<size_t>(taken));
+  int32_t got = taken;
   const auto deadline = Clock::now() + kReadTotal;
   // Once the reply is seen arriving at the line's own pace, the rest is slept through instead
   // of waking for every character: a paced 256-byte read reply is over 500 characters.
-  Clock::time_point firstBatch{};
-  int32_t firstCount = -1;
+  // What WaitforData took counts as the first batch.
+  Clock::time_point firstBatch = Clock::now();
+  int32_t firstCount = taken > 0 ? taken : -1;
   bool judged = false;
   while (got < want) {
     ssize_t n = ::read(handle_, buffer + got, static_cast<size_t>(want - got));

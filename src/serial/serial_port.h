@@ -98,8 +98,10 @@ class CommPort {
   CommErrorRecord error_;
   uint64_t errorCount_ = 0;
   std::chrono::steady_clock::time_point lastPump_{};
-  long lineBaud_ = 0;         // the line's speed as last applied
-  int32_t knownWaiting_ = 0;  // what the last WaitforData counted, until the next read
+  long lineBaud_ = 0;  // the line's speed as last applied
+  // What WaitforData has already taken from the device and no read has handed on yet: taking
+  // it there saves asking the driver for its queue count (one system call an exchange).
+  std::string pending_;
 };
 
 // ---- The port table -------------------------------------------------------------------------
