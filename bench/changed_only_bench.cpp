@@ -1,6 +1,6 @@
 // A write of a five-segment image in which only the channel list changed, against the
 // simulator paced at 115200 bps: the plain write beside the read-first write that leaves the
-// unchanged segments alone. Takes about a quarter of an hour.
+// unchanged segments alone, on two images. Takes about three quarters of an hour.
 #include <chrono>
 #include <cstdio>
 
@@ -51,24 +51,46 @@ double TimedWrite(const std::string& flash, const std::string& bytes, bool readF
 
 }  // namespace
 
-int main() {
-  // Lists as a technician's receiver holds them: a full channel list, and blocks 6 and 7
-  // holding data too, so five segments are written.
+// Usage: changed_only_bench [lists|full] [plain|read-first]; without arguments every image and
+// both writes, one after the other. The four runs can also be started side by side.
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  const std::string way = argc > 2 ? argv[2] : "";
+  // Lists as a technician's receiver holds them: a full channel list, and block 6 holding
+  // data too, so five segments are written.
   samples::SampleOptions o;
   o.channels = 2182;
   o.transponders = 254;
-  std::string before = samples::MakeSampleImage(o);
-  samples::PutDataBlock(before, ReceiverFamily::Philips, 6, "SAVE", std::string(60000, '\x11'));
-  std::string after = before;
-  after[0x44 + 5] ^= 0x01;  // one letter of a channel name
-  const double plain = TimedWrite(before, after, false);
-  const double changedOnly = TimedWrite(before, after, true);
-  std::printf(
-      "Write of 5 segments (full channel list), only the channel list changed, paced at "
-      "115200 bps\n");
-  std::printf("  plain write           %8.1f s\n", plain);
-  std::printf("  read first            %8.1f s\n", changedOnly);
-  if (plain > 0 && changedOnly > 0)
-    std::printf("  speed-up              %8.2fx\n", plain / changedOnly);
-  return plain > 0 && changedOnly > 0 ? 0 : 1;
+  const std::string lists = [&] {
+    std::string image = samples::MakeSampleImage(o);
+    samples::PutDataBlock(image, ReceiverFamily::Philips, 6, "SAVE", std::string(60000, '\x11'));
+    return image;
+  }();
+  // The same lists with every other block full, as the plain write of five segments at
+  // 142 s for each 64 KB is usually pictured.
+  const std::string full = [&] {
+    std::string image = samples::MakeSampleImage(o);
+    std::string data;
+    for (int i = 0; i < 65000; ++i) data.push_back(static_cast<char>((i * 7 + i / 251) & 0x7F));
+    for (int b = 2; b <= 7; ++b) samples::PutDataBlock(image, ReceiverFamily::Philips, b, "DATA", data);
+    return image;
+  }();
+  bool ok = true;
+  for (const auto& [name, before] : {std::pair<std::string, const std::string&>{"lists", lists},
+                                     {"full", full}}) {
+    if (!only.empty() && only != name) continue;
+    std::string after = before;
+    after[0x44 + 5] ^= 0x01;  // one letter of a channel name
+    const double plain = way == "read-first" ? 0 : TimedWrite(before, after, false);
+    const double changedOnly = way == "plain" ? 0 : TimedWrite(before, after, true);
+    std::printf("Write of 5 segments (%s), only one channel name changed, paced at 115200 bps\n",
+                name == "lists" ? "full channel list, transponders, one 60 KB block"
+                                : "full channel list, transponders, blocks 2 to 7 full");
+    if (way != "read-first") std::printf("  plain write           %8.1f s\n", plain);
+    if (way != "plain") std::printf("  read first            %8.1f s\n", changedOnly);
+    if (plain > 0 && changedOnly > 0)
+      std::printf("  speed-up              %8.2fx\n", plain / changedOnly);
+    ok = ok && plain >= 0 && changedOnly >= 0;
+  }
+  return ok ? 0 : 1;
 }

@@ -186,8 +186,10 @@ int64_t ReceiverEngine::WriteMemory(const Document& image, const TransferOptions
     if (b == 1 || b % 2 == 0) {
       // A sector that did not erase would be programmed over its old contents, which no
       // word written without verify would show: the write stops there, this block unfinished.
-      std::vector<uint32_t> sectors{start};
-      if (b == 0) sectors.insert(sectors.end(), {kFlashBase + 0x8000, kFlashBase + 0xC000});
+      std::vector<uint32_t> sectors;
+      for (const SectorRange& sector : SegmentSectors(BlockToSegment(b)))
+        if (!SectorUnchanged(sector.start))
+          sectors.push_back(static_cast<uint32_t>(kFlashBase + sector.start));
       for (const uint32_t sector : sectors) {
         if (!EraseFlash(sector)) {
           LogItem(EraseFailedText(sector));
@@ -219,6 +221,7 @@ int64_t ReceiverEngine::WriteMemory(const Document& image, const TransferOptions
       }
       // Past the image's end there is nothing to put back.
       if (nothingToProgram || offset + 4 > static_cast<int64_t>(block.size())) continue;
+      if (SectorUnchanged(address)) continue;  // not erased: it holds the image already
       const std::string word = block.substr(static_cast<size_t>(offset), 4);
       if (word == "\xFF\xFF\xFF\xFF") continue;
       if (!AutoSelectFlash()) LogItem(T(msg::kErrorSelectingAutoSelect));
@@ -264,6 +267,7 @@ bool ReceiverEngine::WriteCommand(Document image, const TransferOptions& options
   BeginOperation(T(msg::kWritingData));
   segments_ = selection;
   writeCompleted_ = false;
+  unchangedSectors_.clear();
   if (options.readFirst && !ReadFirst(image, options)) {
     // Nothing was erased: the selection stays as it was for the next try.
     for (int s = 0; s < kSegmentCount; ++s) SetSegmentState(s, selection[s]);

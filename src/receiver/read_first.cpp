@@ -14,6 +14,7 @@ bool ReceiverEngine::ReadFirst(const Document& image, const TransferOptions& opt
   std::string previous(static_cast<size_t>(size), '\xFF');
   progressTotal_ = size;
   repeatedChunks_ = 0;
+  unchangedSectors_.clear();
   int unchanged = 0;
   for (int s = 0; s <= last; ++s) {
     if (!IsSelected(segments_[s])) continue;
@@ -24,12 +25,25 @@ bool ReceiverEngine::ReadFirst(const Document& image, const TransferOptions& opt
       if (data.empty()) return false;
       previous.replace(static_cast<size_t>(start + offset), data.size(), data);
     }
-    if (previous.compare(static_cast<size_t>(start), static_cast<size_t>(length),
-                         image.data.Read(start, length)) == 0) {
+    auto equal = [&](int64_t at, int64_t n) {
+      return previous.compare(static_cast<size_t>(at), static_cast<size_t>(n),
+                              image.data.Read(at, n)) == 0;
+    };
+    if (equal(start, length)) {
       SetSegmentState(s, SegmentState::Unselected);
       LogItem(T(msg::kBlock) + " " + std::to_string(s + 1) + " unchanged, not written.");
       ++unchanged;
+      continue;
     }
+    // A segment of several sectors is rewritten only in the sectors that differ.
+    const std::vector<SectorRange> sectors = SegmentSectors(s);
+    if (sectors.size() < 2) continue;
+    for (const SectorRange& sector : sectors)
+      if (equal(sector.start, sector.size)) {
+        unchangedSectors_.push_back(sector.start);
+        LogItem("Sector $" + Hex8(static_cast<uint32_t>(kFlashBase + sector.start)) +
+                " unchanged, not written.");
+      }
   }
   if (!backupPath_.empty()) {
     std::string error;
@@ -41,6 +55,13 @@ bool ReceiverEngine::ReadFirst(const Document& image, const TransferOptions& opt
   }
   LogItem(std::to_string(unchanged) + " segment(s) unchanged.");
   return true;
+}
+
+bool ReceiverEngine::SectorUnchanged(int64_t offset) const {
+  for (const int64_t start : unchangedSectors_)
+    for (const SectorRange& sector : SegmentSectors(0))
+      if (sector.start == start && offset >= start && offset < start + sector.size) return true;
+  return false;
 }
 
 }  // namespace tolvarin::receiver

@@ -243,6 +243,10 @@ class ReceiverEngine {
   int repeatedChunks_ = 0;
   // The read-first pass of a write: false when it stopped (nothing erased then).
   bool ReadFirst(const Document& image, const TransferOptions& options);
+  // Sectors (DataArea offsets) of a changed segment that the read-first pass found equal to
+  // the image: the write neither erases nor programs them.
+  std::vector<int64_t> unchangedSectors_;
+  bool SectorUnchanged(int64_t offset) const;
   std::string backupPath_;
   double lastTestSeconds_ = 0;
   void ReadMemory(const TransferOptions& options, std::string& bytes);

@@ -71,6 +71,11 @@ int BlockToSegment(int b) {
   return b <= 1 ? b : 1 + b / 2;
 }
 
+std::vector<SectorRange> SegmentSectors(int s) {
+  if (s == 0) return {{0, 0x8000}, {0x8000, 0x4000}, {0xC000, 0x4000}};
+  return {{SegmentStart(s), SegmentSize(s)}};
+}
+
 const char* SegmentTag(SegmentState state) {
   switch (state) {
     case SegmentState::Selected:

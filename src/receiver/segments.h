@@ -28,6 +28,14 @@ int64_t SegmentStart(int s);
 int64_t SegmentSize(int s);
 int BlockToSegment(int b);
 
+// The flash sectors a segment is erased as, as DataArea offset and size: the first segment
+// is three sectors (32, 16 and 16 KB), every other segment is one.
+struct SectorRange {
+  int64_t start;
+  int64_t size;
+};
+std::vector<SectorRange> SegmentSectors(int s);
+
 // "1" for the two selected states, "0" for the two unselected ones, "2" for Done.
 const char* SegmentTag(SegmentState state);
 bool StateClickable(SegmentState state);

@@ -462,7 +462,11 @@ TEST_F(RxSim, ReadFirstWriteLeavesUnchangedSegmentsAloneAndKeepsABackup) {
   StopAndDump();
   EXPECT_EQ(sim->Stat("erase_7FE10000"), 0);  // segment 2: equal, never erased
   EXPECT_EQ(sim->Stat("erase_7FE20000"), 0);
+  // Within the changed segment only the sector that differs is erased and programmed.
   EXPECT_EQ(sim->Stat("erase_7FE00000"), 1);
+  EXPECT_EQ(sim->Stat("erase_7FE08000"), 0);
+  EXPECT_EQ(sim->Stat("erase_7FE0C000"), 0);
+  EXPECT_TRUE(Logged("Sector $7FE08000 unchanged, not written."));
   EXPECT_TRUE(tolvarin::testing::ReadFile(dir.file("dump.bin")).substr(0, 65536) ==
               changed.substr(0, 65536));
 }
