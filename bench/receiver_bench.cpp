@@ -1,7 +1,9 @@
 // Receiver engine figures against the simulator pacing its line at 115200 bps:
 //  1. reading 64 KB of flash (256 read commands, as a Read does);
 //  2. programming 4 KB of non-empty words without verify (1024 words, each with its unlock
-//     prefix, as a Write does).
+//     prefix, as a Write does);
+//  3. a Read of the data area holding 64 KB of data (Smart I/O), plain and with verified
+//     reads, which read every chunk twice.
 // Each time is set beside the line-rate bound: the characters of every command and reply on
 // the wire at 10 bits per character (counted by the simulator), with their ratio, and the
 // process's CPU time against the wall time.
@@ -126,5 +128,32 @@ int main() {
   }
 
   window.Disconnect();
+
+  // A data area whose first block holds data and the rest is erased.
+  testing::WriteFile(dir.file("one.bin"), firmware.substr(0, 65536));
+  testing::ReceiverSimProcess one({"--pace", "--image", dir.file("one.bin")});
+  if (!one.Start()) return 1;
+  window.Open(false, image);
+  window.devicePath = one.devicePath();
+  window.speedOption = "115200";
+  if (!window.Connect()) return 1;
+  std::string plain, verified;
+  {
+    Measure m(one);
+    window.chkVerifyReads = false;
+    if (!window.ReadCommand(plain)) return 1;
+    m.Report("Read of the data area, 64 KB of data (Smart I/O)");
+  }
+  {
+    Measure m(one);
+    window.chkVerifyReads = true;
+    if (!window.ReadCommand(verified)) return 1;
+    m.Report("The same with Verify reads (every chunk read twice)");
+  }
+  window.Disconnect();
+  if (plain != verified || plain.substr(0, 65536) != firmware.substr(0, 65536)) {
+    std::fprintf(stderr, "reads differ\n");
+    return 1;
+  }
   return 0;
 }
