@@ -7,6 +7,7 @@
 // Usage: serial_bench [seconds per measurement, default 1.5]
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
@@ -97,6 +98,28 @@ double BareRate(const std::string& device, double seconds, speed_t speed = B9600
   return rate;
 }
 
+enum class Placement { Free, Apart, Together };
+
+// Puts the client on the first processor and the simulator on the second (apart), both on the
+// first (together), or lets the scheduler place them; false when that could not be done.
+bool Place(pid_t simulator, Placement placement) {
+  cpu_set_t client, other;
+  CPU_ZERO(&client);
+  CPU_ZERO(&other);
+  if (placement != Placement::Free) {
+    CPU_SET(0, &client);
+    CPU_SET(placement == Placement::Apart ? 1 : 0, &other);
+  } else {
+    const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+    for (int i = 0; i < n && i < CPU_SETSIZE; ++i) {
+      CPU_SET(i, &client);
+      CPU_SET(i, &other);
+    }
+  }
+  return ::sched_setaffinity(0, sizeof client, &client) == 0 &&
+         ::sched_setaffinity(simulator, sizeof other, &other) == 0;
+}
+
 double Quantile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
   return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
@@ -126,33 +149,49 @@ int main(int argc, char** argv) {
 
     // Many short rounds, the two loops side by side in each and taking turns at going first,
     // so that drift in machine load hits both alike; the ratio is the median of the rounds'.
-    constexpr int kRounds = 21;
-    std::vector<double> layer, bare, ratio;
-    for (int round = 0; round < kRounds; ++round) {
-      double l = 0, b = 0;
-      auto runLayer = [&] {
-        g_port.Open(sim.devicePath(), settings9600);
-        l = LayerRate(seconds / kRounds);
-        g_port.Close();
-      };
-      auto runBare = [&] { b = BareRate(sim.devicePath(), seconds / kRounds); };
-      if (round % 2 == 0) {
-        runLayer();
-        runBare();
-      } else {
-        runBare();
-        runLayer();
-      }
-      layer.push_back(l);
-      bare.push_back(b);
-      ratio.push_back(b > 0 ? l / b : 0);
-    }
-    const double l = Median(layer), b = Median(bare);
+    // Once as the scheduler places the two processes (one processor or two changes an
+    // exchange's time several-fold, and the scheduler's choice varies), then with the client
+    // and the simulator on a processor each, then on one processor, where the placement is
+    // fixed and what is left is the layer's own cost.
     std::printf("09E round trips, unpaced simulator\n");
-    std::printf("  serial layer        %9.0f /s  (%.1f us each)\n", l, 1e6 / l);
-    std::printf("  bare write/read     %9.0f /s  (%.1f us each)\n", b, 1e6 / b);
-    std::printf("  layer / bare        %9.2f  (median of %d rounds, quartiles %.2f-%.2f)\n",
-                Median(ratio), kRounds, Quantile(ratio, 0.25), Quantile(ratio, 0.75));
+    const std::pair<Placement, const char*> placements[] = {
+        {Placement::Free, "placed by the scheduler"},
+        {Placement::Apart, "client and simulator on a processor each"},
+        {Placement::Together, "client and simulator on one processor"}};
+    for (const auto& [placement, caption] : placements) {
+      if (!Place(sim.pid(), placement)) {
+        std::printf(" %s: cannot be placed so\n", caption);
+        continue;
+      }
+      constexpr int kRounds = 21;
+      std::vector<double> layer, bare, ratio;
+      for (int round = 0; round < kRounds; ++round) {
+        double l = 0, b = 0;
+        auto runLayer = [&] {
+          g_port.Open(sim.devicePath(), settings9600);
+          l = LayerRate(seconds / kRounds);
+          g_port.Close();
+        };
+        auto runBare = [&] { b = BareRate(sim.devicePath(), seconds / kRounds); };
+        if (round % 2 == 0) {
+          runLayer();
+          runBare();
+        } else {
+          runBare();
+          runLayer();
+        }
+        layer.push_back(l);
+        bare.push_back(b);
+        ratio.push_back(b > 0 ? l / b : 0);
+      }
+      const double l = Median(layer), b = Median(bare);
+      std::printf(" %s\n", caption);
+      std::printf("  serial layer        %9.0f /s  (%.1f us each)\n", l, 1e6 / l);
+      std::printf("  bare write/read     %9.0f /s  (%.1f us each)\n", b, 1e6 / b);
+      std::printf("  layer / bare        %9.2f  (median of %d rounds, quartiles %.2f-%.2f)\n",
+                  Median(ratio), kRounds, Quantile(ratio, 0.25), Quantile(ratio, 0.75));
+    }
+    Place(sim.pid(), Placement::Free);
   }
 
   {
