@@ -29,5 +29,5 @@ ASAN_OPTIONS=detect_leaks=0 QT_SCALE_FACTOR=1.5 TOLVARIN_SCREENSHOT_DIR=/tmp/tol
   xvfb-run -a -s "-screen 0 2400x1800x24 -dpi 96" \
   build-test/tests/config/config_window_tests --gtest_filter='ConfigurationWindow.Filled*:AboutWindow.*' \
   >/dev/null 2>&1 || true
-echo "docs/*.png (main window, viewers, Receiver I/O, Configuration, About);" \
+echo "docs/*.png (main window, viewers and their comparison, Receiver I/O, Configuration, About);" \
   "1.5x in /tmp/tolvarin-shots-150"

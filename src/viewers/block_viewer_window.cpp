@@ -1,6 +1,7 @@
 #include "viewers/block_viewer_window.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -150,6 +151,9 @@ QPlainTextEdit* BlockViewerWindow::compareWithFile() {
   // The report's names are UTF-8 already.
   text->setPlainText(QString::fromStdString(FormatComparison(result, false)));
   layout->addWidget(text);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, window);
+  connect(buttons, &QDialogButtonBox::rejected, window, &QDialog::close);
+  layout->addWidget(buttons);
   window->resize(width(), 400);
   window->show();
   return text;

@@ -96,6 +96,7 @@ TEST(BlockViewerWindow, ComparesTheBlockWithAChosenFile) {
   v.compareButton()->click();
   const auto texts = v.findChildren<QPlainTextEdit*>();
   ASSERT_EQ(texts.size(), 1);
+  Shot(*texts[0]->window(), "viewer-compare.png");
   EXPECT_TRUE(texts[0]->isReadOnly());
   EXPECT_EQ(texts[0]->toPlainText().toStdString(),
             "block 0 TCS: 1 byte differs in $00068-$00068\n"
