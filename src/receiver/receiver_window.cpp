@@ -541,7 +541,14 @@ void ReceiverWindow::writeData() {
   pullChoices();
   const TransferOptions options = session_.state.transferOptions();
   const SegmentStates selection = session_.state.segmentStates();
-  session_.engine.setBackupPath(options.readFirst ? DefaultBackupPath() : std::string());
+  // Read first promises a backup of what the receiver had: without a folder for it, nothing
+  // is erased.
+  const std::string backup = options.readFirst ? DefaultBackupPath() : std::string();
+  if (options.readFirst && backup.empty()) {
+    session_.state.LogItem("No folder for the backup of the receiver's data: nothing written.");
+    return;
+  }
+  session_.engine.setBackupPath(backup);
   // The worker writes its own copy: nothing the user sees can change under it.
   run([this, options, selection, image = image_] {
     session_.engine.WriteCommand(image, options, selection);

@@ -139,6 +139,40 @@ TEST_F(RxWindow, WriteWhileTheWindowStaysResponsiveThenCompareNarrows) {
   ASSERT_TRUE(Finish(*w, [&] { w->disconnectLink(); }));
 }
 
+TEST_F(RxWindow, ReadFirstKeepsTheReceiversDataInTheDataFolderAndWritesNothingWithoutIt) {
+  settings.set(settings::kReadFirst, "1");
+  const std::string before = image.data.bytes();
+  image.data.SetByte(image.blocks[0].start + 2, 'Q');
+  auto w = Open(true);
+  ASSERT_TRUE(Finish(*w, [&] { w->connectLink(); }));
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string kept = old ? old : "";
+
+  // A data folder that cannot be made (a file stands in its way): nothing is erased.
+  testing::WriteFile(dir.file("in-the-way"), "x");
+  ::setenv("XDG_DATA_HOME", dir.file("in-the-way").c_str(), 1);
+  w->writeData();
+  EXPECT_FALSE(w->busy());
+  EXPECT_TRUE(w->logBox()->toPlainText().endsWith(
+      "No folder for the backup of the receiver's data: nothing written."));
+
+  ::setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+  ASSERT_TRUE(Finish(*w, [&] { w->writeData(); }));
+  if (old)
+    ::setenv("XDG_DATA_HOME", kept.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
+  const std::string log = w->logBox()->toPlainText().toStdString();
+  EXPECT_NE(log.find("Done, "), std::string::npos) << log;
+  const std::string folder = dir.file("data") + "/Ostmere/Tolvarin/backups";
+  const size_t named = log.find("Backup of the receiver's data: " + folder + "/receiver-");
+  ASSERT_NE(named, std::string::npos) << log;
+  const size_t from = log.find(folder, named);
+  const std::string backup = log.substr(from, log.find('\n', from) - from);
+  EXPECT_EQ(testing::ReadFile(backup).substr(0, 65536), before.substr(0, 65536));
+  ASSERT_TRUE(Finish(*w, [&] { w->disconnectLink(); }));
+}
+
 TEST_F(RxWindow, AbortInTheMiddleOfAWrite) {
   auto w = Open(true);
   ASSERT_TRUE(Finish(*w, [&] { w->connectLink(); }));
