@@ -407,18 +407,38 @@ TEST_F(RxSim, ReadGivesTheFlashByteForByte) {
 // verified read reads that chunk again and keeps what two reads agree on.
 TEST_F(RxSim, VerifiedReadCatchesAReplyDamagedOnTheLine) {
   const std::string image = samples::MakeSampleImage({});
-  for (bool verify : {false, true}) {
-    StartSim(image, {"--corrupt-reply", "12"});  // a flash read of block 0 after Connect
+  // Line 12 reads $7FE00400 after Connect; each damaged reply differs from the others.
+  struct Case {
+    std::vector<std::string> damaged;
+    bool verify;
+    bool ok;
+    bool sameBytes;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {{"12"}, false, true, false, ""},
+      {{"12"}, true, true, true, "Verified reads: 1 chunk(s) needed a repeat."},
+      {{"12", "13"}, true, true, true, "Verified reads: 1 chunk(s) needed a repeat."},
+      {{"12", "13", "14", "15", "16"}, true, false, false, "Reads do not agree at $7FE00400"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damaged.size());
+    std::vector<std::string> args;
+    for (const std::string& line : c.damaged) args.insert(args.end(), {"--corrupt-reply", line});
+    StartSim(image, args);
     ReceiverWindowState& s = Connected(false);
-    s.chkVerifyReads = verify;
+    s.chkVerifyReads = c.verify;
     std::string bytes;
-    ASSERT_TRUE(s.ReadCommand(bytes)) << s.log();
-    ASSERT_EQ(bytes.size(), image.size());
-    EXPECT_EQ(bytes == image, verify);
-    EXPECT_EQ(LoggedPrefix("Verified reads: 1 chunk(s) needed a repeat."), verify) << s.log();
+    EXPECT_EQ(s.ReadCommand(bytes), c.ok) << s.log();
+    if (c.ok) {
+      EXPECT_EQ(bytes == image, c.sameBytes);
+    }
+    if (!c.logged.empty()) {
+      EXPECT_TRUE(Logged(c.logged)) << s.log();
+    }
     s.Disconnect();
     sim->Stop();
-    EXPECT_EQ(sim->Stat("corrupted_replies"), 1);
+    EXPECT_EQ(sim->Stat("corrupted_replies"), static_cast<int64_t>(c.damaged.size()));
   }
 }
 

@@ -45,12 +45,15 @@ uint32_t ChipWord(uint32_t offset) {
   return (offset >> 2) & 0x7FF;
 }
 
-// One character of a reply changed, deterministically: the middle one before the CR; a hex
-// digit stays a hex digit so the reply still decodes, only to the wrong value.
-void Corrupt(std::string& reply) {
+// One character of a reply changed, deterministically: the middle one before the CR, in a
+// long reply moved along by the line number, so that damage to repeated reads of one address
+// differs as noise on a line does; a hex digit stays a hex digit so the reply still decodes,
+// only to the wrong value.
+void Corrupt(std::string& reply, int64_t line) {
   if (reply.empty()) return;
   const size_t body = reply.back() == '\r' && reply.size() > 1 ? reply.size() - 1 : reply.size();
-  char& c = reply[(body - 1) / 2];
+  const size_t along = body > 64 ? static_cast<size_t>(line % 7) : 0;
+  char& c = reply[(body - 1) / 2 + along];
   if (c >= '0' && c <= '8') {
     c = static_cast<char>(c + 1);
   } else if (c == '9') {
@@ -254,7 +257,7 @@ std::string Receiver::HandleLine(const std::string& line, Clock::time_point now)
   Settle(now);
   std::string reply = Dispatch(line, now);
   if (!reply.empty() && options_.corruptReplies.count(n)) {
-    Corrupt(reply);
+    Corrupt(reply, n);
     ++counts_["corrupted_replies"];
   }
   if (!reply.empty() && options_.shortReplies.count(n)) {
