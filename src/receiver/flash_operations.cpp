@@ -249,13 +249,14 @@ bool ReceiverEngine::ReadCommand(const TransferOptions& options, std::string& by
     if (segments_[s] == SegmentState::Done) SetSegmentState(s, SegmentState::SelectedLocked);
   EndOperation();
   const double elapsed = Elapsed(start);
-  if (options.verifyReads && !bytes.empty())
-    LogItem("Verified reads: " + std::to_string(repeatedChunks_) + " chunk(s) needed a repeat.");
-  if (!bytes.empty())
+  if (!bytes.empty()) {
+    if (options.verifyReads)
+      LogItem("Verified reads: " + std::to_string(repeatedChunks_) + " chunk(s) needed a repeat.");
     LogItem(T(msg::kDone) + ", " + std::to_string(bytes.size()) + " " + T(msg::kBytesRead),
             elapsed);
-  else
+  } else {
     LogItem(T(msg::kAborted));
+  }
   return operationStatus_ == OperationStatus::Completed;
 }
 

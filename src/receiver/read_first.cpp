@@ -8,6 +8,11 @@
 namespace tolvarin::receiver {
 
 bool ReceiverEngine::ReadFirst(const Document& image, const TransferOptions& options) {
+  // The backup is what makes a bad write undoable: without a place for it nothing is read.
+  if (backupPath_.empty()) {
+    LogItem(kNoBackupFolder);
+    return false;
+  }
   const int last = options.fullFirmware ? kLastFirmwareSegment : kLastDataSegment;
   const int64_t size = options.fullFirmware ? kFirmwareSize : kDataAreaSize;
   // Segments not read stay erased in the backup, so writing it back never programs them.
@@ -45,14 +50,12 @@ bool ReceiverEngine::ReadFirst(const Document& image, const TransferOptions& opt
                 " unchanged, not written.");
       }
   }
-  if (!backupPath_.empty()) {
-    std::string error;
-    if (!WriteFileReplacing(backupPath_, previous, error)) {
-      LogItem(T(msg::kErrorWritingTheFile) + " " + backupPath_ + " ! " + error);
-      return false;
-    }
-    LogItem("Backup of the receiver's data: " + backupPath_);
+  std::string error;
+  if (!WriteFileReplacing(backupPath_, previous, error)) {
+    LogItem(T(msg::kErrorWritingTheFile) + " " + backupPath_ + " ! " + error);
+    return false;
   }
+  LogItem("Backup of the receiver's data: " + backupPath_);
   LogItem(std::to_string(unchanged) + " segment(s) unchanged.");
   return true;
 }

@@ -26,6 +26,10 @@
 
 namespace tolvarin::receiver {
 
+// Logged when a read-first write has nowhere to keep the receiver's previous content.
+inline constexpr const char* kNoBackupFolder =
+    "No folder for the backup of the receiver's data: nothing written.";
+
 // What a flash command is asked to do. Read: fullFirmware, smartIo. Write: fullFirmware,
 // verifyWrites, ignoreEmptySpace. Compare: fullFirmware.
 struct TransferOptions {
@@ -127,7 +131,8 @@ class ReceiverEngine {
   // Receiver-ID search positions, most recently found first (comma list). Handed in before a
   // command and read back after it.
   void setKnownIdLocations(std::string list) { knownIdLocations_ = std::move(list); }
-  // Where a read-first write saves the receiver's previous content (empty: not saved).
+  // Where a read-first write saves the receiver's previous content; without one a read-first
+  // write erases nothing.
   void setBackupPath(std::string path) { backupPath_ = std::move(path); }
   const std::string& knownIdLocations() const { return knownIdLocations_; }
 

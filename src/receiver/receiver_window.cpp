@@ -545,7 +545,7 @@ void ReceiverWindow::writeData() {
   // is erased.
   const std::string backup = options.readFirst ? DefaultBackupPath() : std::string();
   if (options.readFirst && backup.empty()) {
-    session_.state.LogItem("No folder for the backup of the receiver's data: nothing written.");
+    session_.state.LogItem(kNoBackupFolder);
     return;
   }
   session_.engine.setBackupPath(backup);
