@@ -2,9 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QTranslator>
 
 #include "about/about_window.h"
 #include "config/configuration_dialog.h"
+#include "config/setting_keys.h"
+#include "core/text_format.h"
 
 namespace tolvarin {
 
@@ -12,6 +18,26 @@ std::vector<std::string> LanguageDirectories() {
   const QString exe = QCoreApplication::applicationDirPath();
   return {QDir(exe).absolutePath().toLocal8Bit().toStdString(),
           QDir::cleanPath(exe + QStringLiteral("/../share/tolvarin")).toLocal8Bit().toStdString()};
+}
+
+void FollowLanguageInQt(const LanguageController& languages) {
+  static QPointer<QTranslator> installed;
+  if (installed) {
+    QCoreApplication::removeTranslator(installed);
+    delete installed;
+  }
+  const int selected = languages.selected();
+  if (selected < 0) return;
+  const std::string code = ToUpper(LanguageCode(languages.entries()[selected]));
+  if (code == settings::kDefaultLanguage) return;
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (translator->load(QLocale(QString::fromLatin1(code).toLower()), QStringLiteral("qtbase"),
+                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+  } else {
+    delete translator;
+  }
 }
 
 Customisation::Customisation(MainWindow& window, AppController& app, LanguageController& languages,
@@ -24,6 +50,7 @@ Customisation::Customisation(MainWindow& window, AppController& app, LanguageCon
       systemInfoTool_(std::move(systemInfoTool)),
       form_(app.services(), languages, app.form().buttons, app.form().autoEdit) {
   languages_.translate = [this] {
+    FollowLanguageInQt(languages_);
     window_.Form1_Translate();
     if (dialog_) dialog_->FrmCust_Translate();
   };

@@ -21,6 +21,10 @@ class ConfigurationDialog;
 // data directory (share/tolvarin beside bin).
 std::vector<std::string> LanguageDirectories();
 
+// Qt's own texts (standard buttons, file choosers) follow the selected language where Qt
+// ships a translation for its code; otherwise, and for the built-in table, they stay English.
+void FollowLanguageInQt(const LanguageController& languages);
+
 class Customisation {
  public:
   Customisation(MainWindow& window, AppController& app, LanguageController& languages,

@@ -1,6 +1,9 @@
 // tolvarin: the desktop program.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <string_view>
 
 #include "about/about_window.h"
 #include "app/customisation.h"
@@ -11,14 +14,9 @@
 #include "config/qt_settings_store.h"
 #include "config/setting_keys.h"
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setOrganizationName(tolvarin::settings::kOrganisation);
-  QApplication::setApplicationName(tolvarin::settings::kApplication);
-  QApplication::setApplicationVersion(TOLVARIN_VERSION);
-  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvarin")));
+namespace {
 
-  QCommandLineParser options;
+void DescribeOptions(QCommandLineParser& options) {
   options.setApplicationDescription(
       QStringLiteral("Edits the flash data area images of digital satellite receivers and "
                      "talks to the receiver in its service mode.\n"
@@ -27,6 +25,46 @@ int main(int argc, char** argv) {
   options.addVersionOption();
   options.addPositionalArgument(QStringLiteral("IMAGE"),
                                 QStringLiteral("A data file to load at start (optional)."));
+}
+
+// --help and --version only print, so they must work where no display can be reached (a
+// terminal over ssh, the manual page build).
+bool OnlyPrints(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--") return false;
+    if (a == "-h" || a == "--help" || a == "-?" || a == "--help-all" || a == "-v" ||
+        a == "--version")
+      return true;
+  }
+  return false;
+}
+
+void SetIdentity() {
+  QCoreApplication::setOrganizationName(tolvarin::settings::kOrganisation);
+  QCoreApplication::setApplicationName(tolvarin::settings::kApplication);
+  QCoreApplication::setApplicationVersion(TOLVARIN_VERSION);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (OnlyPrints(argc, argv)) {
+    QCoreApplication app(argc, argv);
+    SetIdentity();
+    QCommandLineParser options;
+    DescribeOptions(options);
+    options.process(app);  // prints and exits; also reports an unknown option
+    return 0;
+  }
+  QApplication app(argc, argv);
+  SetIdentity();
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvarin")));
+  // Lets the desktop match the window to its menu entry (and its icon).
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Tolvarin"));
+
+  QCommandLineParser options;
+  DescribeOptions(options);
   options.process(app);
 
   tolvarin::QtUserInterface ui;
@@ -35,6 +73,7 @@ int main(int argc, char** argv) {
   // The stored language fills the table before any text is shown.
   tolvarin::LanguageController languages(texts, ui, tolvarin::LanguageDirectories());
   languages.ListLanguages(tolvarin::StoredLanguage(store));
+  tolvarin::FollowLanguageInQt(languages);
   tolvarin::Services services(ui, texts, store);
   tolvarin::AppController controller(services);
   controller.StartUp();
