@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
-# and warnings as errors, and runs every test. With clang++ on the machine, the fuzz targets are
-# then built in build-fuzz and each tries a fixed, small number of inputs.
+# and warnings as errors, runs every test, and builds and checks the Debian package. With clang++
+# on the machine, the fuzz targets are then built in build-fuzz and each tries a fixed, small
+# number of inputs.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -15,6 +16,9 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 cd build-test
 ctest --output-on-failure -j"$(nproc)" --timeout 600
 cd ..
+
+# The Debian package, from its own Release build, checked by lintian and the metadata validators.
+./scripts/package.sh
 
 if command -v clang++ >/dev/null; then
   cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DTOLVARIN_FUZZ=ON \

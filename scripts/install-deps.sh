@@ -7,7 +7,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth
-  python3 xxd
+  python3 xxd bash-completion
+  dpkg-dev fakeroot file help2man lintian appstream desktop-file-utils
+  qt6-translations-l10n
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
