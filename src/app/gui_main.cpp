@@ -1,6 +1,8 @@
 // tolvarin: the desktop program.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
+#include <QTimer>
 
 #include "about/about_window.h"
 #include "app/customisation.h"
@@ -10,6 +12,8 @@
 #include "config/qt_http_fetcher.h"
 #include "config/qt_settings_store.h"
 #include "config/setting_keys.h"
+#include "lists/comparison.h"
+#include "lists/list_editor_window.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -25,8 +29,10 @@ int main(int argc, char** argv) {
                      "tolvarin-cli does the same work without a window."));
   options.addHelpOption();
   options.addVersionOption();
-  options.addPositionalArgument(QStringLiteral("IMAGE"),
-                                QStringLiteral("A data file to load at start (optional)."));
+  options.addPositionalArgument(
+      QStringLiteral("FILE"),
+      QStringLiteral("A data file to load at start, or a binary channel or transponder list "
+                     "file to open in the list editor (optional)."));
   options.process(app);
 
   tolvarin::QtUserInterface ui;
@@ -52,9 +58,29 @@ int main(int argc, char** argv) {
   window.show();
   const QStringList args = options.positionalArguments();
   if (!args.isEmpty()) {
-    controller.LoadBin(args.first().toLocal8Bit().toStdString());
-    controller.ShowStatus();
-    window.refresh();
+    const std::string path = args.first().toLocal8Bit().toStdString();
+    tolvarin::EditedLists lists;
+    int64_t records = 0;
+    std::string error;
+    // A file shorter than a block is no image; a list file opens in the editor instead.
+    if (QFileInfo(args.first()).size() < tolvarin::kMinImageSize &&
+        tolvarin::LoadListFileForEditing(path, lists, records, error)) {
+      QTimer::singleShot(0, &window, [&, lists, records, path] {
+        tolvarin::ListEditorWindow editor(
+            services, lists, false,
+            [&services, records, path](const tolvarin::EditedLists&,
+                                       const tolvarin::EditedLists& after) {
+              return tolvarin::StoreListFileEdits(services, path, after, records);
+            },
+            lists.hasChannels ? tolvarin::ListType::Channels : tolvarin::ListType::Transponders,
+            QStringLiteral("List Editor - ") + QFileInfo(args.first()).fileName(), &window);
+        editor.exec();
+      });
+    } else {
+      controller.LoadBin(path);
+      controller.ShowStatus();
+      window.refresh();
+    }
   }
   return QApplication::exec();
 }
