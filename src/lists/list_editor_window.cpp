@@ -178,7 +178,10 @@ ListEditorWindow::ListEditorWindow(const Services& svc, EditedLists lists, bool 
   resize(960, 640);
 }
 
-ListEditorWindow::~ListEditorWindow() = default;
+ListEditorWindow::~ListEditorWindow() {
+  // The tables go before the session they show.
+  delete tabs_;
+}
 
 void ListEditorWindow::buildPage(ListType type) {
   auto page = std::make_unique<Page>();
