@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -223,12 +224,22 @@ void ListEditorWindow::buildPage(ListType type) {
   view->horizontalHeader()->setHighlightSections(false);
   view->horizontalHeader()->setStretchLastSection(true);
   view->setWordWrap(false);
-  view->resizeColumnsToContents();
-  const int chars = type == ListType::Channels ? 17 : 9;
-  view->setColumnWidth(1, view->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('W'))));
-  if (type == ListType::Channels)
-    view->setColumnWidth(kChTp,
-                         view->fontMetrics().horizontalAdvance(QStringLiteral("00 00000000 H  ")));
+  // Widths from the fields' widest texts: measuring every row would cost more than the rest
+  // of opening a full list.
+  static const char* const kChannelSamples[] = {"0000", "WWWWWWWWWWWWWWWW", "00", "00 00000000 H",
+                                                "00000", "00000", "00000", "00000", "00000",
+                                                "00000"};
+  static const char* const kTransponderSamples[] = {"000", "00000000", "00000", "00000", "00",
+                                                    "00", "0/0", "H/D", "DiSEqC"};
+  const QFontMetrics text = view->fontMetrics();
+  const QFontMetrics header = view->horizontalHeader()->fontMetrics();
+  for (int c = 0; c < ColumnCount(type); ++c) {
+    const char* sample = type == ListType::Channels ? kChannelSamples[c] : kTransponderSamples[c];
+    view->setColumnWidth(c, std::max(text.horizontalAdvance(QString::fromLatin1(sample)),
+                                     header.horizontalAdvance(
+                                         QString::fromLatin1(ColumnTitle(type, c)))) +
+                                text.averageCharWidth() * 3);
+  }
   v->addWidget(view, 1);
 
   connect(page->find, &QLineEdit::textChanged, page->filter, &ListFilterModel::setFindText);
@@ -296,14 +307,23 @@ std::vector<int> ListEditorWindow::selectedRows(ListType type) const {
 void ListEditorWindow::selectRows(ListType type, const std::vector<int>& rows) {
   Page* p = pages_[Index(type)].get();
   if (!p) return;
+  // Rows next to each other make one range: a drag of hundreds of rows selects a few ranges.
+  std::vector<int> shown;
+  for (int r : rows) {
+    const QModelIndex i = p->filter->mapFromSource(p->model->index(r, 0));
+    if (i.isValid()) shown.push_back(i.row());
+  }
+  std::sort(shown.begin(), shown.end());
   QItemSelection selection;
   QModelIndex first;
   const int lastColumn = p->model->columnCount() - 1;
-  for (int r : rows) {
-    const QModelIndex i = p->filter->mapFromSource(p->model->index(r, 0));
-    if (!i.isValid()) continue;
-    if (!first.isValid()) first = i;
-    selection.select(i, i.siblingAtColumn(lastColumn));
+  for (size_t k = 0; k < shown.size();) {
+    size_t end = k;
+    while (end + 1 < shown.size() && shown[end + 1] == shown[end] + 1) ++end;
+    const QModelIndex top = p->filter->index(shown[k], 0);
+    if (!first.isValid()) first = top;
+    selection.select(top, p->filter->index(shown[end], lastColumn));
+    k = end + 1;
   }
   QItemSelectionModel* sm = p->view->selectionModel();
   if (!first.isValid()) {
