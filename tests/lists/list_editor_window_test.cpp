@@ -278,6 +278,8 @@ TEST(ListEditorWindow, Picture) {
   lists.channels[3][17] = '\xFF';              // without a transponder
   lists.channels[6].replace(17, 3, lists.channels[5].substr(17, 3));  // a service twice
   ListEditorWindow w(img.svc, lists, false, {}, ListType::Channels, QStringLiteral("List Editor"));
+  w.show();
+  QCoreApplication::processEvents();
   w.selectRows(ListType::Channels, {3});
   EXPECT_GE(w.checks()->count(), 2);
   Shot(w, "list-editor.png");
