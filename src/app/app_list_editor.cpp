@@ -20,7 +20,8 @@ const char* TypeName(ListType type) {
 std::string FilledList(ListType type, const std::vector<std::string>& records, int64_t fill) {
   std::string bytes = JoinRecords(records);
   for (int64_t i = static_cast<int64_t>(records.size()); i < fill; ++i) bytes += BlankRecord(type);
-  if (type == ListType::Transponders && static_cast<int64_t>(bytes.size()) < kMinTransponderListBytes)
+  if (type == ListType::Transponders &&
+      static_cast<int64_t>(bytes.size()) < kMinTransponderListBytes)
     bytes.resize(static_cast<size_t>(kMinTransponderListBytes), '\0');
   return bytes;
 }
@@ -70,7 +71,8 @@ Outcome AppController::StoreEditedLists(const EditedLists& before, const EditedL
     const int64_t size = static_cast<int64_t>(p.bytes.size());
     if (size <= room) continue;
     const int64_t recordSize = RecordSizeOf(p.type);
-    svc_.ui.message(std::string("The ") + (p.type == ListType::Channels ? "channel" : "transponder") +
+    svc_.ui.message(std::string("The ") +
+                        (p.type == ListType::Channels ? "channel" : "transponder") +
                         " list no longer fits its block: " + std::to_string(size / recordSize) +
                         " entries need " + std::to_string(size) + " bytes, a block holds " +
                         std::to_string(room) + " (" + std::to_string(room / recordSize) +
@@ -87,8 +89,7 @@ Outcome AppController::StoreEditedLists(const EditedLists& before, const EditedL
   return Outcome::Done;
 }
 
-Outcome AppController::ApplyOrder(const std::string& reference, bool dryRun,
-                                  std::string& report) {
+Outcome AppController::ApplyOrder(const std::string& reference, bool dryRun, std::string& report) {
   const EditedLists before = ListsForEditing();
   if (!before.hasChannels) {
     ListContext lc = lists();

@@ -250,7 +250,8 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
   advanced->addWidget(editTpt_, 1, 1);
   editLists_ = button(advancedFrame_);
   editLists_->setText(QStringLiteral("Edit list…"));
-  editLists_->setToolTip(QStringLiteral("Edit the channel and transponder lists of the image in a table"));
+  editLists_->setToolTip(
+      QStringLiteral("Edit the channel and transponder lists of the image in a table"));
   advanced->addWidget(editLists_, 2, 0, 1, 2);
   right->addWidget(advancedFrame_);
   right->addStretch(1);

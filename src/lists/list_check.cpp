@@ -158,7 +158,8 @@ std::vector<Finding> CheckListPair(const std::string* channels, const std::strin
   std::vector<Finding> out;
   Checker check{out, -1};
   if (channels) {
-    const std::string_view tps = transponders ? std::string_view(*transponders) : std::string_view();
+    const std::string_view tps =
+        transponders ? std::string_view(*transponders) : std::string_view();
     check.Channels(*channels, transponders ? &tps : nullptr);
   }
   if (transponders) check.Transponders(*transponders);

@@ -113,14 +113,15 @@ std::string PutFrequency(std::string& r, int64_t freqKhz, uint8_t flags) {
     return "the frequency must be from " + std::to_string(osc) + " to " + std::to_string(highest) +
            " kHz in the " + ((flags & kHighBand) && flags != 0xFF ? "high" : "low") + " band";
   const int64_t ifFreq = (freqKhz - osc) * 1000;
-  for (int i = 0; i < 4; ++i) r[static_cast<size_t>(i)] = static_cast<char>((ifFreq >> (24 - 8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    r[static_cast<size_t>(i)] = static_cast<char>((ifFreq >> (24 - 8 * i)) & 0xFF);
   return {};
 }
 
-const char* const kChannelTitles[] = {"Nr", "Name", "Use", "TP", "SID",
+const char* const kChannelTitles[] = {"Nr",   "Name", "Use",  "TP",   "SID",
                                       "VPID", "APID", "Vecm", "Aecm", "PCR"};
-const char* const kTransponderTitles[] = {"Nr", "Freq", "TID", "NID", "Chn",
-                                          "SR", "Fec", "LNB", "DiSEqC"};
+const char* const kTransponderTitles[] = {"Nr", "Freq", "TID", "NID",   "Chn",
+                                          "SR", "Fec",  "LNB", "DiSEqC"};
 
 std::vector<int> Unique(std::vector<int> rows, int count) {
   std::sort(rows.begin(), rows.end());
@@ -494,7 +495,8 @@ RowOrder SortOrder(const EditedLists& lists, ListType type, int column, bool asc
 
 std::vector<int> NewPositions(const RowOrder& order) {
   std::vector<int> pos(order.size(), -1);
-  for (size_t i = 0; i < order.size(); ++i) pos[static_cast<size_t>(order[i])] = static_cast<int>(i);
+  for (size_t i = 0; i < order.size(); ++i)
+    pos[static_cast<size_t>(order[i])] = static_cast<int>(i);
   return pos;
 }
 
@@ -579,8 +581,7 @@ bool RowMatches(const EditedLists& lists, ListType type, int row, std::string_vi
   auto frequencyStarts = [&](const std::string& tpRecord) {
     return t.size() >= 4 && DecPad(FrequencyOf(tpRecord), 8, true).rfind(t, 0) == 0;
   };
-  if (type == ListType::Transponders)
-    return (number && *number == row + 1) || frequencyStarts(r);
+  if (type == ListType::Transponders) return (number && *number == row + 1) || frequencyStarts(r);
   if (FoldCase(NameOf(r)).find(FoldCase(t)) != std::string::npos) return true;
   if (!number) return false;
   if (*number == Word(r, 18) || *number == Byte(r, 17)) return true;

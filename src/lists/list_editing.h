@@ -41,10 +41,31 @@ std::vector<std::string> SplitRecords(ListType type, std::string_view bytes,
 std::string JoinRecords(const std::vector<std::string>& records);
 
 // ---- Fields --------------------------------------------------------------------------------
-enum ChannelColumn { kChNr, kChName, kChUse, kChTp, kChSid, kChVpid, kChApid, kChVecm, kChAecm,
-                     kChPcr, kChannelColumns };
-enum TransponderColumn { kTpNr, kTpFreq, kTpTid, kTpNid, kTpChn, kTpSr, kTpFec, kTpLnb,
-                         kTpDiseqc, kTransponderColumns };
+enum ChannelColumn {
+  kChNr,
+  kChName,
+  kChUse,
+  kChTp,
+  kChSid,
+  kChVpid,
+  kChApid,
+  kChVecm,
+  kChAecm,
+  kChPcr,
+  kChannelColumns
+};
+enum TransponderColumn {
+  kTpNr,
+  kTpFreq,
+  kTpTid,
+  kTpNid,
+  kTpChn,
+  kTpSr,
+  kTpFec,
+  kTpLnb,
+  kTpDiseqc,
+  kTransponderColumns
+};
 
 int ColumnCount(ListType type);
 // "Nr", "Name", "Use", ... as the export's header names them.

@@ -70,7 +70,8 @@ ListEditorWindow::ListEditorWindow(const Services& svc, EditedLists lists, bool 
     side->addWidget(b);
     return b;
   };
-  command(QStringLiteral("&Insert"), QStringLiteral("Insert an empty entry above the selection (Ins)"),
+  command(QStringLiteral("&Insert"),
+          QStringLiteral("Insert an empty entry above the selection (Ins)"),
           &ListEditorWindow::insertRow);
   command(QStringLiteral("D&uplicate"), QStringLiteral("Copy the selected entries below them"),
           &ListEditorWindow::duplicateRows);
@@ -89,10 +90,10 @@ ListEditorWindow::ListEditorWindow(const Services& svc, EditedLists lists, bool 
     const int n = static_cast<int>(session_->lists().of(currentType()).size());
     const std::vector<int> rows = selectedRows(currentType());
     bool ok = false;
-    const int at = QInputDialog::getInt(this, QStringLiteral("Move to position"),
-                                        QStringLiteral("Position (1 to %1):").arg(std::max(n, 1)),
-                                        rows.empty() ? 1 : rows.front() + 1, 1, std::max(n, 1), 1,
-                                        &ok);
+    const int at =
+        QInputDialog::getInt(this, QStringLiteral("Move to position"),
+                             QStringLiteral("Position (1 to %1):").arg(std::max(n, 1)),
+                             rows.empty() ? 1 : rows.front() + 1, 1, std::max(n, 1), 1, &ok);
     if (ok) moveSelectionTo(at);
   });
   side->addWidget(position);
@@ -226,19 +227,21 @@ void ListEditorWindow::buildPage(ListType type) {
   view->setWordWrap(false);
   // Widths from the fields' widest texts: measuring every row would cost more than the rest
   // of opening a full list.
-  static const char* const kChannelSamples[] = {"0000", "WWWWWWWWWWWWWWWW", "00", "00 00000000 H",
-                                                "00000", "00000", "00000", "00000", "00000",
-                                                "00000"};
+  static const char* const kChannelSamples[] = {"0000",  "WWWWWWWWWWWWWWWW",
+                                                "00",    "00 00000000 H",
+                                                "00000", "00000",
+                                                "00000", "00000",
+                                                "00000", "00000"};
   static const char* const kTransponderSamples[] = {"000", "00000000", "00000", "00000", "00",
-                                                    "00", "0/0", "H/D", "DiSEqC"};
+                                                    "00",  "0/0",      "H/D",   "DiSEqC"};
   const QFontMetrics text = view->fontMetrics();
   const QFontMetrics header = view->horizontalHeader()->fontMetrics();
   for (int c = 0; c < ColumnCount(type); ++c) {
     const char* sample = type == ListType::Channels ? kChannelSamples[c] : kTransponderSamples[c];
-    view->setColumnWidth(c, std::max(text.horizontalAdvance(QString::fromLatin1(sample)),
-                                     header.horizontalAdvance(
-                                         QString::fromLatin1(ColumnTitle(type, c)))) +
-                                text.averageCharWidth() * 3);
+    view->setColumnWidth(
+        c, std::max(text.horizontalAdvance(QString::fromLatin1(sample)),
+                    header.horizontalAdvance(QString::fromLatin1(ColumnTitle(type, c)))) +
+               text.averageCharWidth() * 3);
   }
   v->addWidget(view, 1);
 
@@ -339,8 +342,8 @@ void ListEditorWindow::selectRows(ListType type, const std::vector<int>& rows) {
 void ListEditorWindow::insertRow() {
   const ListType type = currentType();
   const std::vector<int> rows = selectedRows(type);
-  session_->insertRow(type, rows.empty() ? static_cast<int>(session_->lists().of(type).size())
-                                         : rows.front());
+  session_->insertRow(
+      type, rows.empty() ? static_cast<int>(session_->lists().of(type).size()) : rows.front());
 }
 
 void ListEditorWindow::duplicateRows() {
@@ -368,14 +371,14 @@ void ListEditorWindow::sortBy(ListType type, int column) {
   p->ascending = p->sortColumn == column ? !p->ascending : true;
   p->sortColumn = column;
   p->view->horizontalHeader()->setSortIndicatorShown(true);
-  p->view->horizontalHeader()->setSortIndicator(column, p->ascending ? Qt::AscendingOrder
-                                                                     : Qt::DescendingOrder);
+  p->view->horizontalHeader()->setSortIndicator(
+      column, p->ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
   session_->sort(type, column, p->ascending);
 }
 
 void ListEditorWindow::applyOrderFrom() {
-  const FileChoice c = svc_.ui.chooseFile(FileDialog::Open, "Apply order from", {},
-                                          {{"All Files", "*"}}, 0);
+  const FileChoice c =
+      svc_.ui.chooseFile(FileDialog::Open, "Apply order from", {}, {{"All Files", "*"}}, 0);
   if (c.outcome == FileChoice::Outcome::Chosen && !c.path.empty()) applyOrderFrom(c.path);
 }
 

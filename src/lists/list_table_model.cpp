@@ -72,7 +72,8 @@ std::vector<std::string> ListEditorSession::findingsOf(ListType type, int row) c
   std::vector<std::string> out;
   const auto& rows = byRow_[Index(type)];
   if (row >= 0 && row < static_cast<int>(rows.size()))
-    for (int i : rows[static_cast<size_t>(row)]) out.push_back(findings_[static_cast<size_t>(i)].text);
+    for (int i : rows[static_cast<size_t>(row)])
+      out.push_back(findings_[static_cast<size_t>(i)].text);
   return out;
 }
 
@@ -122,8 +123,8 @@ QString ListEditorSession::editField(ListType type, int row, int column, const Q
   const std::string error = SetField(after, type, row, column, value, pioneerSwap_);
   if (!error.empty()) return QString::fromUtf8(error.c_str());
   if (after == lists_) return {};
-  push(QStringLiteral("Edit %1").arg(QString::fromLatin1(ColumnTitle(type, column))), std::move(after),
-       type, {row}, {row});
+  push(QStringLiteral("Edit %1").arg(QString::fromLatin1(ColumnTitle(type, column))),
+       std::move(after), type, {row}, {row});
   return {};
 }
 
@@ -137,8 +138,7 @@ bool ListEditorSession::moveRows(ListType type, const std::vector<int>& rows, in
   return true;
 }
 
-bool ListEditorSession::moveToPosition(ListType type, const std::vector<int>& rows,
-                                       int position0) {
+bool ListEditorSession::moveToPosition(ListType type, const std::vector<int>& rows, int position0) {
   const int n = static_cast<int>(lists_.of(type).size());
   const RowOrder order = MoveToPositionOrder(n, rows, position0);
   EditedLists after = lists_;

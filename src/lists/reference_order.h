@@ -32,7 +32,7 @@ struct OrderMatch {
 
 struct OrderReport {
   int referenceChannels = 0;
-  int channels = 0;                // in use in our list
+  int channels = 0;                 // in use in our list
   std::vector<OrderMatch> matches;  // in the reference's order
   std::vector<int> missing;         // reference rows with no channel here
   std::vector<int> leftOver;        // our rows not in the reference, moved to the end

@@ -1,13 +1,14 @@
 // The list editor's operations without a window: references kept right through moves,
 // inserts and deletes, field validation, sorting, the find filter, the reference order, and
 // storing edited lists into an image.
+#include "lists/list_editing.h"
+
 #include <gtest/gtest.h>
 
 #include "core/block_table.h"
 #include "list_fixtures.h"
 #include "lists/channel_list.h"
 #include "lists/list_common.h"
-#include "lists/list_editing.h"
 #include "lists/reference_order.h"
 
 namespace tolvarin {
@@ -17,14 +18,14 @@ using samples::ChannelRecordBytes;
 using samples::TransponderRecordBytes;
 
 std::string Ch(const std::string& name, int tp, int sid = 100) {
-  return ChannelRecordBytes(name, 0, static_cast<uint8_t>(tp), static_cast<uint16_t>(sid), 101,
-                            102, 0xFFFF, 0xFFFF, 101);
+  return ChannelRecordBytes(name, 0, static_cast<uint8_t>(tp), static_cast<uint16_t>(sid), 101, 102,
+                            0xFFFF, 0xFFFF, 101);
 }
 
 // A transponder at freqKhz (low band), horizontal when h.
 std::string Tp(int64_t freqKhz, bool h = false) {
-  return TransponderRecordBytes(static_cast<uint32_t>((freqKhz - 9750000) * 1000), 1, 2, 0, 0x1B,
-                                2, h ? kHorizontal : 0);
+  return TransponderRecordBytes(static_cast<uint32_t>((freqKhz - 9750000) * 1000), 1, 2, 0, 0x1B, 2,
+                                h ? kHorizontal : 0);
 }
 
 std::vector<int> Tps(const EditedLists& l) {
@@ -79,10 +80,8 @@ TEST(ListEditing, MovesKeepTheSelectedRowsInTheirOrder) {
     RowOrder expected;
   };
   const Case cases[] = {
-      {5, {1, 3}, 0, {1, 3, 0, 2, 4}},
-      {5, {3, 1}, 5, {0, 2, 4, 1, 3}},
-      {5, {1, 3}, 2, {0, 1, 3, 2, 4}},
-      {5, {0}, 2, {1, 0, 2, 3, 4}},     // down by one
+      {5, {1, 3}, 0, {1, 3, 0, 2, 4}},    {5, {3, 1}, 5, {0, 2, 4, 1, 3}},
+      {5, {1, 3}, 2, {0, 1, 3, 2, 4}},    {5, {0}, 2, {1, 0, 2, 3, 4}},  // down by one
       {5, {4, 4, 9}, 3, {0, 1, 2, 4, 3}},  // duplicates and rows past the end ignored
   };
   for (const auto& c : cases)
@@ -175,10 +174,11 @@ TEST(ListEditing, NamesTypedAreTheReceiversBytes) {
   EXPECT_FALSE(ReceiverNameBytes("\xE2\x82\xAC uro", error));
   EXPECT_NE(error.find("U+20AC"), std::string::npos) << error;
   EXPECT_FALSE(ReceiverNameBytes("Tab\there", error));
-  EXPECT_FALSE(ReceiverNameBytes("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
-                                 "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
-                                 "\xC3\xA9\xC3\xA9\xC3\xA9",
-                                 error));  // 17 characters, 34 UTF-8 bytes
+  EXPECT_FALSE(
+      ReceiverNameBytes("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+                        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+                        "\xC3\xA9\xC3\xA9\xC3\xA9",
+                        error));                   // 17 characters, 34 UTF-8 bytes
   EXPECT_FALSE(ReceiverNameBytes("\xC3", error));  // cut off
 }
 
@@ -231,27 +231,37 @@ TEST(ReferenceOrder, MatchesByServiceThenByName) {
        {Ch("A", 1, 10), Ch("B", 2, 20), Ch("C", 1, 30)},
        {Ch("C", 2, 30), Ch("A", 2, 10), Ch("B", 1, 20)},
        {"C", "A", "B"},
-       0, 0, 0},
+       0,
+       0,
+       0},
       {"renamed channels match by service",
        {Ch("Old 1", 1, 10), Ch("Old 2", 2, 20)},
        {Ch("New 2", 1, 20), Ch("New 1", 2, 10)},
        {"Old 2", "Old 1"},
-       0, 0, 0},
+       0,
+       0,
+       0},
       {"a moved service matches by name",
        {Ch("A", 1, 10), Ch("B", 2, 20)},
        {Ch("B", 1, 99), Ch("A", 2, 10)},
        {"B", "A"},
-       1, 0, 0},
+       1,
+       0,
+       0},
       {"missing on either side",
        {Ch("A", 1, 10), Ch("X", 1, 77), Ch("B", 2, 20), Ch("Y", 2, 88)},
        {Ch("B", 1, 20), Ch("Gone", 1, 55), Ch("A", 2, 10)},
        {"B", "A", "X", "Y"},
-       0, 1, 2},
+       0,
+       1,
+       2},
       {"duplicates pair off in order",
        {Ch("D", 1, 10), Ch("D", 1, 10), Ch("E", 2, 20)},
        {Ch("E", 1, 20), Ch("D", 2, 10), Ch("D", 2, 10), Ch("D", 2, 10)},
        {"E", "D", "D"},
-       0, 1, 0},
+       0,
+       1,
+       0},
   };
   for (const auto& c : cases) {
     ours.channels = c.ours;
@@ -373,6 +383,31 @@ TEST(StoreEditedLists, ApplyOrderStoresTheChannelsInTheReferencesOrder) {
   std::vector<std::string> expected(before.channels.rbegin(), before.channels.rend());
   EXPECT_EQ(img.app.ListsForEditing().channels, expected);
   EXPECT_EQ(img.app.ApplyOrder(dir.file("none.txt"), false, report), Outcome::Failed);
+}
+
+TEST(StoreEditedLists, AListFileKeepsItsLength) {
+  testing::TempDir dir;
+  testing::TestApp t;
+  // 4 channels, then 2 unused records: the file holds 6.
+  const std::string file = Ch("A", 1) + Ch("B", 2) + Ch("C", 1) + Ch("D", 2) +
+                           UnusedChannelRecord() + UnusedChannelRecord();
+  testing::WriteFile(dir.file("TCS"), file);
+  EditedLists lists;
+  int64_t records = 0;
+  std::string error;
+  ASSERT_TRUE(LoadListFileForEditing(dir.file("TCS"), lists, records, error)) << error;
+  EXPECT_TRUE(lists.hasChannels);
+  EXPECT_FALSE(lists.hasTransponders);
+  EXPECT_EQ(lists.channels.size(), 4u);
+  EXPECT_EQ(records, 6);
+  RemoveRecords(lists, ListType::Channels, {0});
+  ASSERT_EQ(StoreListFileEdits(t.svc, dir.file("TCS"), lists, records), Outcome::Done);
+  EXPECT_EQ(testing::ReadFile(dir.file("TCS")), file.substr(30, 90) + UnusedChannelRecord() +
+                                                    UnusedChannelRecord() + UnusedChannelRecord());
+
+  testing::WriteFile(dir.file("junk"), "not a list");
+  EXPECT_FALSE(LoadListFileForEditing(dir.file("junk"), lists, records, error));
+  EXPECT_FALSE(LoadListFileForEditing(dir.file("absent"), lists, records, error));
 }
 
 }  // namespace

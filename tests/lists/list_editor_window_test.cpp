@@ -1,6 +1,8 @@
 // The list editor window, offscreen, driven through its model and its view: editing, moves,
 // deleting a used transponder, undo, storing into the image, cancelling, and the main window's
 // ways in.
+#include "lists/list_editor_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -17,7 +19,6 @@
 
 #include "app/main_window.h"
 #include "list_fixtures.h"
-#include "lists/list_editor_window.h"
 #include "support/test_application.h"
 
 namespace tolvarin {
@@ -76,7 +77,8 @@ TEST(ListEditorWindow, EditsInPlaceAndRefusesWhatTheRecordCannotHold) {
   EXPECT_EQ(e.w->model(ListType::Channels)->headerData(kChSid, Qt::Horizontal, Qt::DisplayRole),
             "SID");
   // The TP column names the transponder's frequency and polarisation.
-  EXPECT_TRUE(e.cell(ListType::Channels, 0, kChTp).contains(QRegularExpression("^\\w\\w \\d{8} [HV]$")))
+  EXPECT_TRUE(
+      e.cell(ListType::Channels, 0, kChTp).contains(QRegularExpression("^\\w\\w \\d{8} [HV]$")))
       << e.cell(ListType::Channels, 0, kChTp).toStdString();
 
   // F2 on a row opens its name; what is typed there is stored as the receiver's bytes.
@@ -98,8 +100,8 @@ TEST(ListEditorWindow, EditsInPlaceAndRefusesWhatTheRecordCannotHold) {
   auto* model = e.w->model(ListType::Channels);
   EXPECT_FALSE(model->setData(model->index(2, kChSid), "70000", Qt::EditRole));
   EXPECT_EQ(e.w->refusal()->text(), "Not changed: SID takes a whole number from 0 to 65535.");
-  EXPECT_FALSE(model->setData(model->index(2, kChName), QString::fromUtf8("\xE2\x82\xAC"),
-                              Qt::EditRole));
+  EXPECT_FALSE(
+      model->setData(model->index(2, kChName), QString::fromUtf8("\xE2\x82\xAC"), Qt::EditRole));
   EXPECT_TRUE(e.w->refusal()->text().contains("U+20AC"));
   EXPECT_EQ(e.w->session().lists(), before);
   EXPECT_EQ(e.w->session().undoStack()->count(), 1);
@@ -188,7 +190,8 @@ TEST(ListEditorWindow, DeletingAUsedTransponderAsksAndRenumbers) {
   // The channels left without one are checked and listed; a click goes to the channel.
   ASSERT_GE(e.w->checks()->count(), users);
   QListWidgetItem* finding = e.w->checks()->item(0);
-  EXPECT_TRUE(finding->text().contains("refers to no transponder")) << finding->text().toStdString();
+  EXPECT_TRUE(finding->text().contains("refers to no transponder"))
+      << finding->text().toStdString();
   emit e.w->checks()->itemClicked(finding);
   EXPECT_EQ(e.w->currentType(), ListType::Channels);
   EXPECT_EQ(e.w->selectedRows(ListType::Channels).size(), 1u);
@@ -275,7 +278,7 @@ TEST(ListEditorWindow, Picture) {
   ImageApp img(o);
   App();
   EditedLists lists = img.app.ListsForEditing();
-  lists.channels[3][17] = '\xFF';              // without a transponder
+  lists.channels[3][17] = '\xFF';                                     // without a transponder
   lists.channels[6].replace(17, 3, lists.channels[5].substr(17, 3));  // a service twice
   ListEditorWindow w(img.svc, lists, false, {}, ListType::Channels, QStringLiteral("List Editor"));
   w.show();
