@@ -59,6 +59,9 @@ ListEditorWindow::ListEditorWindow(const Services& svc, EditedLists lists, bool 
   auto* middle = new QHBoxLayout;
   tabs_ = new QTabWidget(this);
   middle->addWidget(tabs_, 1);
+  // The tables first, so Tab goes from the find box to its table and on to the commands.
+  if (session_->lists().hasChannels) buildPage(ListType::Channels);
+  if (session_->lists().hasTransponders) buildPage(ListType::Transponders);
 
   // The commands beside the table, in the order Tab reaches them.
   auto* side = new QVBoxLayout;
@@ -149,8 +152,6 @@ ListEditorWindow::ListEditorWindow(const Services& svc, EditedLists lists, bool 
   connect(buttons_->button(QDialogButtonBox::Apply), &QPushButton::clicked, this,
           &ListEditorWindow::apply);
 
-  if (session_->lists().hasChannels) buildPage(ListType::Channels);
-  if (session_->lists().hasTransponders) buildPage(ListType::Transponders);
   if (pages_[Index(firstTab)]) tabs_->setCurrentWidget(pages_[Index(firstTab)]->widget);
 
   connect(checks_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
@@ -177,6 +178,7 @@ ListEditorWindow::ListEditorWindow(const Services& svc, EditedLists lists, bool 
   connect(session_.get(), &ListEditorSession::fieldsChanged, this, changed);
   refreshChecks();
   updateTitles();
+  if (Page* p = pages_[Index(currentType())].get()) p->view->setFocus();
   resize(960, 640);
 }
 

@@ -76,6 +76,10 @@ TEST(ListEditorWindow, EditsInPlaceAndRefusesWhatTheRecordCannotHold) {
   EXPECT_EQ(e.w->tabs()->tabText(1), "T&ransponders (TPT): 12");
   EXPECT_EQ(e.w->model(ListType::Channels)->headerData(kChSid, Qt::Horizontal, Qt::DisplayRole),
             "SID");
+  // Tab goes from the find box to its table.
+  QWidget* next = e.w->findBox(ListType::Channels)->nextInFocusChain();
+  while (next && next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
+  EXPECT_EQ(next, view);
   // The TP column names the transponder's frequency and polarisation.
   EXPECT_TRUE(
       e.cell(ListType::Channels, 0, kChTp).contains(QRegularExpression("^\\w\\w \\d{8} [HV]$")))
