@@ -29,5 +29,10 @@ ASAN_OPTIONS=detect_leaks=0 QT_SCALE_FACTOR=1.5 TOLVARIN_SCREENSHOT_DIR=/tmp/tol
   xvfb-run -a -s "-screen 0 2400x1800x24 -dpi 96" \
   build-test/tests/config/config_window_tests --gtest_filter='ConfigurationWindow.Filled*:AboutWindow.*' \
   >/dev/null 2>&1 || true
-echo "docs/*.png (main window, viewers and their comparison, Receiver I/O, Configuration, About);" \
+ASAN_OPTIONS=detect_leaks=0 TOLVARIN_SCREENSHOT_DIR="$PWD/docs" xvfb-run -a -s "-screen 0 1600x1200x24 -dpi 96" \
+  build-test/tests/lists/list_editor_window_tests --gtest_filter='*Picture*' >/dev/null 2>&1 || true
+ASAN_OPTIONS=detect_leaks=0 QT_SCALE_FACTOR=1.5 TOLVARIN_SCREENSHOT_DIR=/tmp/tolvarin-shots-150 \
+  xvfb-run -a -s "-screen 0 2400x1800x24 -dpi 96" \
+  build-test/tests/lists/list_editor_window_tests --gtest_filter='*Picture*' >/dev/null 2>&1 || true
+echo "docs/*.png (main window, viewers and their comparison, list editor, Receiver I/O, Configuration, About);" \
   "1.5x in /tmp/tolvarin-shots-150"

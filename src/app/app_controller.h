@@ -12,6 +12,7 @@
 #include "core/outcome.h"
 #include "core/services.h"
 #include "lists/list_context.h"
+#include "lists/list_editing.h"
 
 namespace tolvarin {
 
@@ -103,6 +104,18 @@ class AppController {
   int64_t lastOutOfRangeEntries() const { return lastOutOfRange_; }
   int64_t lastFirstOutOfRangeEntry() const { return lastFirstOutOfRange_; }
 
+  // ---- List editor ----------------------------------------------------------------------
+  // The first TCS and TPT blocks' lists as the editor holds them, without the unused records
+  // at their ends.
+  EditedLists ListsForEditing() const;
+  // Stores each list that differs from before into every block of its kind as an import does:
+  // filled up to the maximum box, header lengths, DataChanged, then a rescan. Refused, with
+  // nothing changed, when a list no longer fits its block.
+  Outcome StoreEditedLists(const EditedLists& before, const EditedLists& after);
+  // Puts the channel list into the order of a reference file and stores it (not with dryRun);
+  // report receives what matched and what did not.
+  Outcome ApplyOrder(const std::string& reference, bool dryRun, std::string& report);
+
   // ---- Read Sat and Write Sat -----------------------------------------------------------
   // The question before a read may replace changed data; Cancelled on No.
   Outcome BeginReadSat();
@@ -136,5 +149,16 @@ class AppController {
   std::string knownIdLocations_ = settings::kDefaultKnownIDLocations;
   int64_t lastOutOfRange_ = 0, lastFirstOutOfRange_ = 0;
 };
+
+// A binary channel or transponder list file opened in the list editor: its records without
+// the unused ones at the end, and how many records the file held. False with the reason when it
+// cannot be read or is no list.
+bool LoadListFileForEditing(const std::string& path, EditedLists& lists, int64_t& records,
+                            std::string& error);
+// Writes an edited list file back, filled with unused records up to the count it held (a
+// transponder list at least to the import's least length); the old file stays until the new one
+// is complete.
+Outcome StoreListFileEdits(const Services& svc, const std::string& path, const EditedLists& lists,
+                           int64_t records);
 
 }  // namespace tolvarin

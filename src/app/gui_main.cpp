@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimer>
 
 #include <string_view>
 
@@ -13,6 +15,8 @@
 #include "config/qt_http_fetcher.h"
 #include "config/qt_settings_store.h"
 #include "config/setting_keys.h"
+#include "lists/comparison.h"
+#include "lists/list_editor_window.h"
 
 namespace {
 
@@ -23,8 +27,10 @@ void DescribeOptions(QCommandLineParser& options) {
                      "tolvarin-cli does the same work without a window."));
   options.addHelpOption();
   options.addVersionOption();
-  options.addPositionalArgument(QStringLiteral("IMAGE"),
-                                QStringLiteral("A data file to load at start (optional)."));
+  options.addPositionalArgument(
+      QStringLiteral("FILE"),
+      QStringLiteral("A data file to load at start, or a binary channel or transponder list "
+                     "file to open in the list editor (optional)."));
 }
 
 // --help and --version only print, so they must work where no display can be reached (a
@@ -91,9 +97,29 @@ int main(int argc, char** argv) {
   window.show();
   const QStringList args = options.positionalArguments();
   if (!args.isEmpty()) {
-    controller.LoadBin(args.first().toLocal8Bit().toStdString());
-    controller.ShowStatus();
-    window.refresh();
+    const std::string path = args.first().toLocal8Bit().toStdString();
+    tolvarin::EditedLists lists;
+    int64_t records = 0;
+    std::string error;
+    // A file shorter than a block is no image; a list file opens in the editor instead.
+    if (QFileInfo(args.first()).size() < tolvarin::kMinImageSize &&
+        tolvarin::LoadListFileForEditing(path, lists, records, error)) {
+      QTimer::singleShot(0, &window, [&, lists, records, path] {
+        tolvarin::ListEditorWindow editor(
+            services, lists, false,
+            [&services, records, path](const tolvarin::EditedLists&,
+                                       const tolvarin::EditedLists& after) {
+              return tolvarin::StoreListFileEdits(services, path, after, records);
+            },
+            lists.hasChannels ? tolvarin::ListType::Channels : tolvarin::ListType::Transponders,
+            QStringLiteral("List Editor - ") + QFileInfo(args.first()).fileName(), &window);
+        editor.exec();
+      });
+    } else {
+      controller.LoadBin(path);
+      controller.ShowStatus();
+      window.refresh();
+    }
   }
   return QApplication::exec();
 }

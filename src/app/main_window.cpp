@@ -36,6 +36,8 @@
 #include "app/latin1.h"
 #include "config/setting_keys.h"
 #include "core/data_area.h"
+#include "lists/list_common.h"
+#include "lists/list_editor_window.h"
 #include "receiver/receiver_window.h"
 #include "viewers/block_viewer_window.h"
 #include "viewers/list_viewer_window.h"
@@ -50,6 +52,14 @@ constexpr const char* kSeparator = "    -----------";
 constexpr int kCompactTwips = 6165;
 constexpr int kExpandedTwips = 10980;
 constexpr int kMoveTwips = 2400;
+
+// The list a block line stands for: exactly "TCS" or "TPT", as the menu names them.
+std::optional<ListType> ListTypeOfBlockRow(const Document& doc, int row) {
+  if (row < 0 || row >= kBlockCount) return std::nullopt;
+  if (doc.blocks[row].name == "TCS") return ListType::Channels;
+  if (doc.blocks[row].name == "TPT") return ListType::Transponders;
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -238,6 +248,11 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
   advanced->addWidget(custom2_, 0, 1);
   advanced->addWidget(editTcs_, 1, 0);
   advanced->addWidget(editTpt_, 1, 1);
+  editLists_ = button(advancedFrame_);
+  editLists_->setText(QStringLiteral("Edit list…"));
+  editLists_->setToolTip(
+      QStringLiteral("Edit the channel and transponder lists of the image in a table"));
+  advanced->addWidget(editLists_, 2, 0, 1, 2);
   right->addWidget(advancedFrame_);
   right->addStretch(1);
 
@@ -329,6 +344,12 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
     connect(editButton(kind), &QPushButton::clicked, this, [this, kind] {
       if (editTextClicked) run([this, kind] { editTextClicked(kind); });
     });
+  connect(editLists_, &QPushButton::clicked, this, [this] { editLists(ListType::Channels); });
+  // A double click (or Enter) on a list block's line opens its list in the editor.
+  connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    const auto type = ListTypeOfBlockRow(app_.document(), list_->row(item));
+    if (type) editLists(*type);
+  });
   connect(expand_, &QToolButton::clicked, this, [this] { Form_Expand(true); });
   connect(reduce_, &QToolButton::clicked, this, [this] { Form_Reduce(true); });
   connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -501,6 +522,7 @@ void MainWindow::refresh() {
   pioneer_->setChecked(f.lists.pioneerSwap);
   if (QAbstractButton* b = scope_->button(static_cast<int>(f.scope))) b->setChecked(true);
   for (QPushButton* b : needFile_) b->setEnabled(f.fileCommandsEnabled);
+  editLists_->setEnabled(FirstListBlock(doc, "TCS") >= 0 || FirstListBlock(doc, "TPT") >= 0);
   pushing_ = false;
   showStatus({}, {});
 }
@@ -533,6 +555,7 @@ QMenu* MainWindow::buildBlockMenu(int row) {
   if (name == "TCS") {
     item("Import Channels from Text");
     item("Export Channels to Text");
+    menu->addAction(QStringLiteral("Edit list…"));
     separator();
   }
   if (name == "TPT") {
@@ -540,6 +563,7 @@ QMenu* MainWindow::buildBlockMenu(int row) {
     item("Export Transponders to Text");
     item("Swap Transponders for Monoblock");
     item("Remove unused Transponders");
+    menu->addAction(QStringLiteral("Edit list…"));
     separator();
   }
   item("View Block");
@@ -548,6 +572,11 @@ QMenu* MainWindow::buildBlockMenu(int row) {
 }
 
 void MainWindow::runBlockMenuEntry(const QString& caption) {
+  if (caption == QStringLiteral("Edit list…")) {
+    const auto type = ListTypeOfBlockRow(app_.document(), list_->currentRow());
+    if (type) editLists(*type);
+    return;
+  }
   const std::string c = Bytes(caption);
   const Services& svc = app_.services();
   const std::string update = svc.T(msg::kUpdateAction), save = svc.T(msg::kSaveAction);
@@ -591,6 +620,25 @@ void MainWindow::runBlockMenuEntry(const QString& caption) {
     }
     app_.ShowStatus();
   });
+}
+
+void MainWindow::editLists(ListType firstTab) {
+  pullForm();
+  ListEditorWindow editor(
+      app_.services(), app_.ListsForEditing(), app_.form().lists.pioneerSwap,
+      [this](const EditedLists& before, const EditedLists& after) {
+        const Outcome o = app_.StoreEditedLists(before, after);
+        refresh();
+        return o;
+      },
+      firstTab, QStringLiteral("List Editor"), this);
+  editor.setWindowIcon(windowIcon());
+  if (listEditorShown)
+    QMetaObject::invokeMethod(
+        &editor, [this, &editor] { listEditorShown(editor); }, Qt::QueuedConnection);
+  editor.exec();
+  app_.ShowStatus();
+  refresh();
 }
 
 receiver::ReceiverSession& MainWindow::receiverSession() {
@@ -710,6 +758,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       showBlockMenu(index.isValid() ? index.row() : -1, e->globalPos());
     }
     return true;
+  }
+  if (watched == list_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const auto type = ListTypeOfBlockRow(app_.document(), list_->currentRow());
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && type) {
+      editLists(*type);
+      return true;
+    }
   }
   const bool tcs = watched == tcsMax_ || watched == tcsMax_->lineEdit();
   const bool tpt = watched == tptMax_ || watched == tptMax_->lineEdit();

@@ -23,6 +23,8 @@ class QToolButton;
 
 namespace tolvarin {
 
+class ListEditorWindow;
+
 namespace receiver {
 struct ReceiverSession;
 class ReceiverWindow;
@@ -64,6 +66,11 @@ class MainWindow : public QMainWindow {
   std::function<void(receiver::ReceiverWindow&)> receiverWindowShown;
   receiver::ReceiverSession& receiverSession();
 
+  // The list editor over the image's lists, modal, on the tab of that list; what it stores
+  // arrives in the image. listEditorShown lets a caller (a test) drive the window.
+  void editLists(ListType firstTab);
+  std::function<void(ListEditorWindow&)> listEditorShown;
+
   // Where the desktop program opens the other windows; empty until they exist.
   std::function<void()> openBlockViewer, openListViewer, openConfiguration, openAbout, openReadSat,
       openWriteSat;
@@ -81,6 +88,7 @@ class MainWindow : public QMainWindow {
   QPushButton* loadButton() const { return load_; }
   QList<QPushButton*> fileCommands() const { return needFile_; }
   QPushButton* customButton(int i) const { return i == 0 ? custom1_ : custom2_; }
+  QPushButton* editListsButton() const { return editLists_; }
   QPushButton* editButton(ListKindId kind) const {
     return kind == ListKindId::Channels ? editTcs_ : editTpt_;
   }
@@ -132,7 +140,7 @@ class MainWindow : public QMainWindow {
   QLineEdit *tptBin_, *tptTxt_;
   QLabel* tptMaxLabel_;
   QComboBox* tptMax_;
-  QPushButton *custom1_, *custom2_, *editTcs_, *editTpt_;
+  QPushButton *custom1_, *custom2_, *editTcs_, *editTpt_, *editLists_;
   QListWidget* list_;
   QToolButton *help_, *expand_, *reduce_;
   QList<QPushButton*> needFile_;

@@ -1,5 +1,5 @@
 // Channel and transponder list commands: export-tcs, export-tpt, import-tcs, import-tpt,
-// swap-diseqc, cleanup-tpt.
+// swap-diseqc, cleanup-tpt, apply-order.
 #include <cstdio>
 
 #include "cli/cli.h"
@@ -141,6 +141,23 @@ int ImageTool(const Command& self, Context& c, const std::vector<std::string>& a
   return StatusOf(s.app.WriteImageBack(image));
 }
 
+int ApplyOrder(const Command& self, Context& c, const std::vector<std::string>& argv) {
+  Args a(argv, {}, {"--dry-run"});
+  if (a.help()) return std::printf("%s", self.usage.c_str()), kOk;
+  if (!a.ok()) return UsageError(self, a.error());
+  if (a.positional().size() != 2) return UsageError(self, "expects IMAGE and REFERENCE");
+  const std::string image = a.positional()[0];
+  AppSession s(c);
+  if (s.app.LoadBin(image) != Outcome::Done) return kFailed;
+  std::string report;
+  const bool dryRun = a.has("--dry-run");
+  const Outcome o = s.app.ApplyOrder(a.positional()[1], dryRun, report);
+  std::fputs(report.c_str(), stdout);
+  if (o != Outcome::Done) return kFailed;
+  if (dryRun || !s.app.document().dataChanged) return kOk;  // nothing to save
+  return StatusOf(s.app.WriteImageBack(image));
+}
+
 const char* kMaxHelp =
     "  --max N|\"No Change\"  the maximum entry count (default \"No Change\": every entry,\n"
     "                       no filling); a list with more entries is cut only with --yes\n";
@@ -213,6 +230,18 @@ std::vector<Command> ListCommands() {
        "the channels and writes IMAGE back when something changed. The cleaned list is\n"
        "copied to further TPT blocks only with --yes.\n",
        {}});
+  v.push_back(
+      {"apply-order",
+       "put the channel list of an image into the order of a reference list",
+       "Usage: tolvarin-cli apply-order IMAGE REFERENCE [--dry-run]\n"
+       "Reorders the channel list of IMAGE (its first TCS block, written into every TCS\n"
+       "block) to the order of REFERENCE: another image, a binary channel list, or an\n"
+       "exported text or CSV channel list. A channel matches by service ID and transponder\n"
+       "frequency, else by name; channels not in the reference follow in their old order.\n"
+       "Prints what matched and what did not, then writes IMAGE back.\n"
+       "Options:\n"
+       "  --dry-run            print the report only; IMAGE is left as it is\n",
+       {}});
   v[0].run = [c = v[0]](Context& x, const std::vector<std::string>& a) {
     return Export(c, x, a, List::Channels);
   };
@@ -230,6 +259,9 @@ std::vector<Command> ListCommands() {
   };
   v[5].run = [c = v[5]](Context& x, const std::vector<std::string>& a) {
     return ImageTool(c, x, a, &AppController::CleanupTransponders);
+  };
+  v[6].run = [c = v[6]](Context& x, const std::vector<std::string>& a) {
+    return ApplyOrder(c, x, a);
   };
   return v;
 }

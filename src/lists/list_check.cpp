@@ -154,6 +154,18 @@ std::vector<Finding> CheckListFile(ListType type, std::string_view bytes) {
   return out;
 }
 
+std::vector<Finding> CheckListPair(const std::string* channels, const std::string* transponders) {
+  std::vector<Finding> out;
+  Checker check{out, -1};
+  if (channels) {
+    const std::string_view tps =
+        transponders ? std::string_view(*transponders) : std::string_view();
+    check.Channels(*channels, transponders ? &tps : nullptr);
+  }
+  if (transponders) check.Transponders(*transponders);
+  return out;
+}
+
 std::string FormatFindings(const std::vector<Finding>& findings) {
   std::string out;
   for (const auto& f : findings) {

@@ -32,6 +32,10 @@ std::vector<Finding> CheckImage(const Document& doc);
 // A list file; a channel list alone has no transponders to check its references against.
 std::vector<Finding> CheckListFile(ListType type, std::string_view bytes);
 
+// A channel list and a transponder list held apart from an image (either may be absent); the
+// channels are checked against the transponders when both are there.
+std::vector<Finding> CheckListPair(const std::string* channels, const std::string* transponders);
+
 // One line a finding: "block 0 TCS channel 12 \"News\": ...", then the number of findings.
 std::string FormatFindings(const std::vector<Finding>& findings);
 

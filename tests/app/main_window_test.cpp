@@ -242,11 +242,11 @@ TEST(MainWindow, BlockMenuEntriesFollowTheRowAndTheImage) {
       Entries(w.window->buildBlockMenu(0)),
       (QStringList{"Load Block Data", "Load 64Kb Block", "Load Flash512K.bin", "Save Block Data",
                    "Save 64Kb Block", "Save Flash512K.bin", sep, "Import Channels from Text",
-                   "Export Channels to Text", sep, "View Block"}));
+                   "Export Channels to Text", "Edit list…", sep, "View Block"}));
   EXPECT_EQ(Entries(w.window->buildBlockMenu(1)).mid(7),
             (QStringList{"Import Transponders from Text", "Export Transponders to Text",
-                         "Swap Transponders for Monoblock", "Remove unused Transponders", sep,
-                         "View Block"}));
+                         "Swap Transponders for Monoblock", "Remove unused Transponders",
+                         "Edit list…", sep, "View Block"}));
   ASSERT_EQ(w.app.document().blocks[4].name, "TSR");
   EXPECT_EQ(Entries(w.window->buildBlockMenu(4)).mid(7), (QStringList{"Edit TSR", "View Block"}));
   // Below the last line: only the general entries.

@@ -181,5 +181,42 @@ TEST_F(ListCli, HelpAndUsageErrors) {
   EXPECT_EQ(RunCli(home, "export-tcs --from-list " + Path("none") + " out.txt").status, 1);
 }
 
+TEST_F(ListCli, ApplyOrderReordersTheImageOrReportsOnly) {
+  const std::string img = Sample("img.bin", {});
+  const std::string original = ReadFile(home.file("img.bin"));
+  // The reference: the image's own channel list backwards, as text.
+  Run("export-tcs --from-image " + img + " " + Path("tcs.txt"));
+  const auto lines = testing::Lines(ReadFile(home.file("tcs.txt")));
+  std::string reversed;
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) reversed += *it + "\r\n";
+  testing::WriteFile(home.file("ref.txt"), reversed);
+  const std::string ref = Path("ref.txt");
+
+  auto dry = RunCli(home, "apply-order " + img + " " + ref + " --dry-run");
+  ASSERT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.out.rfind("Reference: 100 channels; this list: 100 channels.\n", 0), 0u) << dry.out;
+  EXPECT_EQ(ReadFile(home.file("img.bin")), original);
+
+  auto run = RunCli(home, "apply-order " + img + " " + ref);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, dry.out);
+  Run("--yes export-tcs --from-image " + img + " " + Path("after.txt"));
+  const auto after = testing::Lines(ReadFile(home.file("after.txt")));
+  ASSERT_EQ(after.size(), lines.size());
+  EXPECT_EQ(after.front().substr(4), lines.back().substr(4));  // the names and fields, not Nr
+  // Now in the reference's order: applying it again changes nothing and writes nothing.
+  const std::string once = ReadFile(home.file("img.bin"));
+  EXPECT_NE(once, original);
+  ASSERT_EQ(RunCli(home, "apply-order " + img + " " + ref).status, 0);
+  EXPECT_EQ(ReadFile(home.file("img.bin")), once);
+
+  EXPECT_EQ(RunCli(home, "apply-order " + img).status, 2);
+  EXPECT_EQ(RunCli(home, "apply-order " + img + " " + ref + " --bogus").status, 2);
+  const auto missing = RunCli(home, "apply-order " + img + " " + Path("none"));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+  EXPECT_EQ(ReadFile(home.file("img.bin")), once);
+}
+
 }  // namespace
 }  // namespace tolvarin
