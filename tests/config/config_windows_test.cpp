@@ -155,6 +155,27 @@ TEST(ConfigurationWindow, CancelDropsEditsAndRestoresTheStoredLanguage) {
   dlg.reject();
 }
 
+TEST(ConfigurationWindow, OpeningItKeepsWhatWasTypedInTheMainWindow) {
+  Desktop d;
+  d.window->Form_Expand(false);
+  QWidget* main = d.window.get();
+  for (const char* closeWith : {"CmdOK", "CmdCancel"}) {
+    d.find<QLineEdit>(main, "TxtTCS")->setText(QString("/lists/") + closeWith);
+    d.find<QCheckBox>(main, "ChkClean")->setChecked(true);
+    d.find<QCheckBox>(main, "ChkPioneer")->setChecked(true);
+    QTimer::singleShot(0, [&] {
+      d.find<QPushButton>(&d.custom->configuration(), closeWith)->click();
+    });
+    d.find<QPushButton>(main, "CmdConfig")->click();
+    EXPECT_EQ(d.find<QLineEdit>(main, "TxtTCS")->text(), QString("/lists/") + closeWith);
+    EXPECT_TRUE(d.find<QCheckBox>(main, "ChkClean")->isChecked()) << closeWith;
+    EXPECT_TRUE(d.find<QCheckBox>(main, "ChkPioneer")->isChecked()) << closeWith;
+    EXPECT_TRUE(d.app.form().lists.cleanNames);
+    d.find<QCheckBox>(main, "ChkClean")->setChecked(false);
+    d.find<QCheckBox>(main, "ChkPioneer")->setChecked(false);
+  }
+}
+
 TEST(ConfigurationWindow, StoredLanguageAppliesAtStart) {
   testing::TempDir exe;
   testing::WriteFile(exe.file("tolvarin_nl.lng"), kDutch);
