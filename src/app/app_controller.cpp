@@ -18,15 +18,15 @@ std::optional<int> StoredCoordinate(const std::string& text) {
   if (text.empty()) return std::nullopt;
   size_t i = text[0] == '-' ? 1 : 0;
   const size_t point = text.find('.');
-  const std::string whole = text.substr(i, point == std::string::npos ? std::string::npos : point - i);
+  const std::string whole =
+      text.substr(i, point == std::string::npos ? std::string::npos : point - i);
   const std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
   auto digits = [](const std::string& s) {
     for (char c : s)
       if (c < '0' || c > '9') return false;
     return true;
   };
-  if (whole.empty() || !digits(whole) || !digits(fraction) || whole.size() > 9)
-    return std::nullopt;
+  if (whole.empty() || !digits(whole) || !digits(fraction) || whole.size() > 9) return std::nullopt;
   int64_t v = LeadingNumber(whole);
   if (!fraction.empty() && fraction[0] >= '5') ++v;
   if (v > 20000000) return std::nullopt;

@@ -233,9 +233,9 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
             tptMaxLabel_, tptMax_, pioneer_);
   // The controls carry the form's names, so a driver (or a test) finds them.
   const std::pair<QWidget*, const char*> names[] = {
-      {tcsBin_, "TxtTCS"},     {tcsTxt_, "TxtTCSTxt"}, {tptBin_, "TxtTPT"},
-      {tptTxt_, "TxtTPTTxt"},  {tcsMax_, "CmbTCS"},    {tptMax_, "CmbTPT"},
-      {clean_, "ChkClean"},    {pioneer_, "ChkPioneer"},  {config_, "CmdConfig"},
+      {tcsBin_, "TxtTCS"},          {tcsTxt_, "TxtTCSTxt"},       {tptBin_, "TxtTPT"},
+      {tptTxt_, "TxtTPTTxt"},       {tcsMax_, "CmbTCS"},          {tptMax_, "CmbTPT"},
+      {clean_, "ChkClean"},         {pioneer_, "ChkPioneer"},     {config_, "CmdConfig"},
       {tcsBinButton_, "CmdTCSBin"}, {tcsTxtButton_, "CmdTCSTxt"}, {tcs2Txt_, "CmdTCS2Txt"},
       {txt2Tcs_, "CmdTxt2TCS"},     {tptBinButton_, "CmdTPTBin"}, {tptTxtButton_, "CmdTPTTxt"},
       {tpt2Txt_, "CmdTPT2Txt"},     {txt2Tpt_, "CmdTxt2TPT"}};
@@ -461,8 +461,7 @@ void MainWindow::Form_Reduce(bool move) {
 void MainWindow::applyStartLayout() {
   const MainFormState& f = app_.form();
   // The stored position is in twips, as the settings have always kept it.
-  if (f.left || f.top)
-    move(f.left ? pixels(*f.left) : x(), f.top ? pixels(*f.top) : y());
+  if (f.left || f.top) move(f.left ? pixels(*f.left) : x(), f.top ? pixels(*f.top) : y());
   if (f.expanded)
     Form_Expand(false);
   else
@@ -752,7 +751,8 @@ void MainWindow::showBlockMenu(int row, const QPoint& global) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == statusBar() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+  if (watched == statusBar() &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
     const bool handled = QMainWindow::eventFilter(watched, event);
     showElidedStatus();
     return handled;

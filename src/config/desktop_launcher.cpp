@@ -124,9 +124,8 @@ LaunchResult DesktopLauncher::open(const std::string& target,
   const bool web =
       lower.rfind("http://", 0) == 0 || lower == "https://" || lower.rfind("mailto:", 0) == 0;
   if (web || (::stat(path.c_str(), &st) != 0 && IsAddress(target)))
-    return QDesktopServices::openUrl(QUrl(QString::fromLatin1(target.c_str())))
-               ? LaunchResult::Ok()
-               : HandlerFailed();
+    return QDesktopServices::openUrl(QUrl(QString::fromLatin1(target.c_str()))) ? LaunchResult::Ok()
+                                                                                : HandlerFailed();
   // A bare program name that is not here is looked for along PATH.
   if (target.find('/') == std::string::npos && ::stat(path.c_str(), &st) != 0) {
     const QString found = QStandardPaths::findExecutable(Text(target));

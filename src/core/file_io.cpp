@@ -1,5 +1,6 @@
 #include "core/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
@@ -15,8 +16,6 @@
 #include <cstring>
 #include <ctime>
 #include <vector>
-
-#include <dirent.h>
 
 namespace tolvarin {
 
@@ -148,8 +147,9 @@ void RemoveAbandonedTemporaries(const std::string& path) {
     const std::string name = e->d_name;
     if (name.size() != prefix.size() + kTemporaryRandom || name.compare(0, prefix.size(), prefix))
       continue;
-    const bool random = std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
-                                    name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    const bool random =
+        std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
     struct stat st {};
     if (!random || ::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())

@@ -24,8 +24,9 @@ struct ListViewerContent {
 };
 
 // Reads and decodes both files. A missing file or a folder gives the single line "File NAME can
-// not be found!", an empty name "File can not be found!" under the list's name; a file longer than blockSize gives a warning line first and
-// is decoded all the same. Control characters (below 16) in channel lines show as ".".
+// not be found!", an empty name "File can not be found!" under the list's name; a file longer than
+// blockSize gives a warning line first and is decoded all the same. Control characters (below 16)
+// in channel lines show as ".".
 ListViewerContent LoadViewerLists(const Services& svc, const ListOptions& options,
                                   int32_t blockSize, const std::string& tcsName,
                                   const std::string& tptName);

@@ -57,8 +57,8 @@ TEST_F(Cli, InfoPrintsSizeTypeAndBlockLinesForEveryFamily) {
 TEST_F(Cli, CommandsThatOnlyReadWriteNoSettingsFile) {
   const std::string img = Sample("img.bin");
   const std::string ini = home.file("Ostmere/Tolvarin.ini");
-  const std::vector<std::string> reads = {"info " + img, "hexdump " + img + " 1",
-                                          "check " + img, "diff " + img + " " + img};
+  const std::vector<std::string> reads = {"info " + img, "hexdump " + img + " 1", "check " + img,
+                                          "diff " + img + " " + img};
   for (const auto& args : reads) {
     EXPECT_LT(RunCli(home, args).status, 2) << args;  // check and diff may find something
     EXPECT_FALSE(std::filesystem::exists(ini)) << args;

@@ -6,18 +6,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTextDocument>
 #include <QStatusBar>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -320,7 +320,9 @@ TEST(MainWindow, AMaximumBoxKeepsTheCountAsTyped) {
   struct Case {
     const char* box;
     QString typed, kept;
-  } cases[] = {{"CmbTCS", "20", "20"}, {"CmbTCS", "50", "50"}, {"CmbTPT", "12", "12"},
+  } cases[] = {{"CmbTCS", "20", "20"},
+               {"CmbTCS", "50", "50"},
+               {"CmbTPT", "12", "12"},
                {"CmbTPT", "1x7", "17"}};
   w.window->activateWindow();
   QApplication::setActiveWindow(w.window.get());
@@ -397,10 +399,10 @@ TEST(MainWindow, TabRunsAlongTheRowsOfTheListFrames) {
   MemorySettingsStore settings;
   ScriptedWindow w(settings);
   w.window->Form_Expand(false);
-  const char* rows[] = {"CmdTCSBin", "TxtTCS", "CmdTCS2Txt", "CmdTCSTxt", "TxtTCSTxt",
-                        "CmdTxt2TCS", "CmbTCS", "ChkClean", "CmdTPTBin", "TxtTPT",
-                        "CmdTPT2Txt", "CmdTPTTxt", "TxtTPTTxt", "CmdTxt2TPT", "CmbTPT",
-                        "ChkPioneer"};
+  const char* rows[] = {"CmdTCSBin", "TxtTCS",     "CmdTCS2Txt", "CmdTCSTxt",
+                        "TxtTCSTxt", "CmdTxt2TCS", "CmbTCS",     "ChkClean",
+                        "CmdTPTBin", "TxtTPT",     "CmdTPT2Txt", "CmdTPTTxt",
+                        "TxtTPTTxt", "CmdTxt2TPT", "CmbTPT",     "ChkPioneer"};
   QStringList expected, chain;
   for (const char* name : rows) expected << name;
   QWidget* start = w.window->findChild<QWidget*>("CmdTCSBin");

@@ -163,9 +163,8 @@ TEST(ConfigurationWindow, OpeningItKeepsWhatWasTypedInTheMainWindow) {
     d.find<QLineEdit>(main, "TxtTCS")->setText(QString("/lists/") + closeWith);
     d.find<QCheckBox>(main, "ChkClean")->setChecked(true);
     d.find<QCheckBox>(main, "ChkPioneer")->setChecked(true);
-    QTimer::singleShot(0, [&] {
-      d.find<QPushButton>(&d.custom->configuration(), closeWith)->click();
-    });
+    QTimer::singleShot(
+        0, [&] { d.find<QPushButton>(&d.custom->configuration(), closeWith)->click(); });
     d.find<QPushButton>(main, "CmdConfig")->click();
     EXPECT_EQ(d.find<QLineEdit>(main, "TxtTCS")->text(), QString("/lists/") + closeWith);
     EXPECT_TRUE(d.find<QCheckBox>(main, "ChkClean")->isChecked()) << closeWith;

@@ -43,11 +43,11 @@ TEST(FileIo, TheNextSaveRemovesWhatAKilledSaveLeftBehind) {
     std::string content;
     bool aged, removed;
   } leftovers[] = {
-      {"Flash512K.bin.tolvarin-a1B2c3", "", false, true},        // killed before it wrote
-      {"Flash512K.bin.tolvarin-Zz9Yy8", "half", true, true},     // killed long ago mid-write
-      {"Flash512K.bin.tolvarin-Qq1Ww2", "half", false, false},   // another save still writing?
-      {"Flash512K.bin.tolvarin-notes", "", false, false},        // not our name form
-      {"Other.bin.tolvarin-a1B2c3", "", false, false},           // another file's
+      {"Flash512K.bin.tolvarin-a1B2c3", "", false, true},       // killed before it wrote
+      {"Flash512K.bin.tolvarin-Zz9Yy8", "half", true, true},    // killed long ago mid-write
+      {"Flash512K.bin.tolvarin-Qq1Ww2", "half", false, false},  // another save still writing?
+      {"Flash512K.bin.tolvarin-notes", "", false, false},       // not our name form
+      {"Other.bin.tolvarin-a1B2c3", "", false, false},          // another file's
   };
   for (const auto& l : leftovers) {
     testing::WriteFile(dir.file(l.name), l.content);

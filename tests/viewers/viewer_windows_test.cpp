@@ -6,9 +6,9 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGroupBox>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -210,8 +210,7 @@ TEST(HexView, SelectsDrawsAndCopiesTheColumnsTheUserSees) {
   const double middle = (left + right) / 2.0;
   auto mouse = [&](QEvent::Type type, double x, Qt::MouseButtons buttons) {
     const QPointF at(x, rowHeight / 2.0);
-    QMouseEvent e(type, at, v.viewport()->mapToGlobal(at), Qt::LeftButton, buttons,
-                  Qt::NoModifier);
+    QMouseEvent e(type, at, v.viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(v.viewport(), &e);
   };
   mouse(QEvent::MouseButtonPress, middle - 0.35 * cw, Qt::LeftButton);
