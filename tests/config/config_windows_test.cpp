@@ -175,6 +175,20 @@ TEST(ConfigurationWindow, OpeningItKeepsWhatWasTypedInTheMainWindow) {
   }
 }
 
+TEST(ConfigurationWindow, TheLanguageListIsWideEnoughForItsNames) {
+  Desktop d(
+      "Portugu\xEAs do Brasil (variante europeia ortogr\xE1\x66ica)\r\n64=Configura\xE7\xE3o\r\n");
+  ConfigurationDialog& dlg = d.custom->configuration();
+  dlg.show();
+  QCoreApplication::processEvents();
+  auto* language = d.find<QComboBox>(&dlg, "CmbLang");
+  ASSERT_EQ(language->count(), 2);
+  const QString longest = language->itemText(1);
+  // The box shows the whole name (its list opens as wide as the box).
+  EXPECT_GE(language->width(), language->fontMetrics().horizontalAdvance(longest) + 20);
+  dlg.reject();
+}
+
 TEST(ConfigurationWindow, StoredLanguageAppliesAtStart) {
   testing::TempDir exe;
   testing::WriteFile(exe.file("tolvarin_nl.lng"), kDutch);
