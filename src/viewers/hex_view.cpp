@@ -38,13 +38,15 @@ int HexView::lineHeight() const {
 }
 
 qreal HexView::charWidth() const {
-  // The exact advance, which at many sizes and scales is not a whole number of pixels: a
-  // rounded one puts column 78 about two columns away from where its character is drawn.
-  return QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0'));
+  // The advance of a column as a drawn line has it, which at many sizes and scales is not a
+  // whole number of pixels: a rounded one puts column 78 about two columns away from where
+  // its character is drawn.
+  return QFontMetricsF(font()).horizontalAdvance(QString(kTextColumns, QLatin1Char('0'))) /
+         kTextColumns;
 }
 
-qreal HexView::columnX(int col) const {
-  return charWidth() * (col + 1) - horizontalScrollBar()->value();
+qreal HexView::columnX(int col, qreal cw) const {
+  return cw * (col + 1) - horizontalScrollBar()->value();
 }
 
 int HexView::textIndent() const {
@@ -86,6 +88,7 @@ void HexView::resizeEvent(QResizeEvent* event) {
 
 void HexView::paintEvent(QPaintEvent*) {
   QPainter p(viewport());
+  p.setFont(font());  // the font the columns are measured in
   p.fillRect(viewport()->rect(), palette().base());
   const int lh = lineHeight();
   const int ascent = QFontMetrics(font()).ascent();
@@ -93,6 +96,7 @@ void HexView::paintEvent(QPaintEvent*) {
   const int rows = viewport()->height() / lh + 1;
   const Pos from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
   const QColor normal = palette().text().color(), selected = palette().highlightedText().color();
+  const qreal cw = charWidth();
   for (int r = 0; r < rows; ++r) {
     const int64_t line = first + r;
     if (line >= lineCount()) break;
@@ -103,15 +107,17 @@ void HexView::paintEvent(QPaintEvent*) {
       c0 = line == from.line ? from.col : 0;
       c1 = line == to.line ? to.col : kTextColumns;
       if (c1 > c0)
-        p.fillRect(QRectF(columnX(c0), y, columnX(c1) - columnX(c0), lh), palette().highlight());
+        p.fillRect(QRectF(columnX(c0, cw), y, (c1 - c0) * cw, lh), palette().highlight());
     }
-    // Each character at its own column, once: what is selected, hit and copied is then the
-    // column the user sees, whatever the font's advance.
-    for (int c = 0; c < kTextColumns; ++c) {
-      const char ch = text[static_cast<size_t>(c)];
-      if (ch == ' ') continue;
-      p.setPen(c >= c0 && c < c1 ? selected : normal);
-      p.drawText(QPointF(columnX(c), y + ascent), QString(QChar::fromLatin1(ch)));
+    // Each character drawn once, in its colour, each part starting at its own column: what
+    // is selected, hit and copied is then the column the user sees, whatever the advance.
+    const int bounds[] = {0, std::max(c0, 0), std::max(c1, c0), kTextColumns};
+    for (int part = 0; part < 3; ++part) {
+      const int a = bounds[part], b = std::min(bounds[part + 1], kTextColumns);
+      if (b <= a) continue;
+      p.setPen(part == 1 ? selected : normal);
+      p.drawText(QPointF(columnX(a, cw), y + ascent),
+                 Latin1(text.substr(static_cast<size_t>(a), static_cast<size_t>(b - a))));
     }
   }
 }
@@ -120,7 +126,8 @@ HexView::Pos HexView::posAt(const QPoint& pt) const {
   Pos pos;
   pos.line = firstVisibleLine() + std::max(0, pt.y()) / lineHeight();
   // The caret goes to the nearer edge of the character under the pointer.
-  const qreal at = (pt.x() - columnX(0)) / charWidth();
+  const qreal cw = charWidth();
+  const qreal at = (pt.x() - columnX(0, cw)) / cw;
   pos.col = std::clamp(static_cast<int>(std::floor(at + 0.5)), 0, kTextColumns);
   if (pos.line >= lineCount()) {
     pos.line = std::max<int64_t>(0, lineCount() - 1);

@@ -44,8 +44,8 @@ class HexView : public QAbstractScrollArea {
   void updateScrollBars();
   int lineHeight() const;
   qreal charWidth() const;
-  // Where column col starts, in the viewport's pixels.
-  qreal columnX(int col) const;
+  // Where column col starts, in the viewport's pixels, for the column width cw.
+  qreal columnX(int col, qreal cw) const;
 
   std::string bytes_;
   Pos anchor_, cursor_;
