@@ -5,21 +5,31 @@
 #include "config/setting_keys.h"
 #include "core/block_table.h"
 #include "core/file_io.h"
+#include "core/firmware_id.h"
 #include "core/text_format.h"
 #include "core/write_error.h"
 
 namespace tolvarin {
 namespace {
 
-// A stored window coordinate: a number, possibly negative; anything else is not used.
+// A stored window coordinate: a number, possibly negative and with a decimal part (it was
+// written as a single-precision number); anything else is not used.
 std::optional<int> StoredCoordinate(const std::string& text) {
   if (text.empty()) return std::nullopt;
   size_t i = text[0] == '-' ? 1 : 0;
-  if (i >= text.size()) return std::nullopt;
-  for (size_t j = i; j < text.size(); ++j)
-    if (text[j] < '0' || text[j] > '9') return std::nullopt;
-  const int64_t v = LeadingNumber(text.substr(i));
-  if (v > 1000000) return std::nullopt;
+  const size_t point = text.find('.');
+  const std::string whole =
+      text.substr(i, point == std::string::npos ? std::string::npos : point - i);
+  const std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+  auto digits = [](const std::string& s) {
+    for (char c : s)
+      if (c < '0' || c > '9') return false;
+    return true;
+  };
+  if (whole.empty() || !digits(whole) || !digits(fraction) || whole.size() > 9) return std::nullopt;
+  int64_t v = LeadingNumber(whole);
+  if (!fraction.empty() && fraction[0] >= '5') ++v;
+  if (v > 20000000) return std::nullopt;
   return static_cast<int>(i ? -v : v);
 }
 
@@ -51,6 +61,7 @@ void AppController::StartUp() {
   ReadButtonConfigs(s, form_.buttons);
   knownIdLocations_ = s.get(settings::kKnownIDLocations);
   if (knownIdLocations_.empty()) knownIdLocations_ = settings::kDefaultKnownIDLocations;
+  knownIdLocationsAtStart_ = knownIdLocations_;
   doc_.currentFileName.clear();
   doc_.dataChanged = false;
   form_.lists.FillMaxBoxes(svc_.texts);
@@ -78,7 +89,16 @@ void AppController::StoreSettings(const WindowPlacement& placement) {
   s.set(settings::kAutoEdit, form_.autoEdit ? "1" : "0");
   if (!doc_.currentFileName.empty()) s.set(settings::kBinFile, doc_.currentFileName);
   WriteButtonConfigs(s, form_.buttons);
-  s.set(settings::kKnownIDLocations, knownIdLocations_);
+  StoreKnownIdLocations();
+}
+
+void AppController::StoreKnownIdLocations() {
+  if (knownIdLocations_ == knownIdLocationsAtStart_) return;
+  svc_.settings.update(settings::kKnownIDLocations, [this](const std::string& stored) {
+    return MergeKnownLocations(knownIdLocationsAtStart_, knownIdLocations_,
+                               stored.empty() ? settings::kDefaultKnownIDLocations : stored);
+  });
+  knownIdLocationsAtStart_ = knownIdLocations_;
 }
 
 void AppController::Rescan() {

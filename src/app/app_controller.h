@@ -21,7 +21,7 @@ enum class ListKindId { Channels, Transponders };
 // How a receiver operation ended, as the Read Sat command reads it afterwards.
 enum class ReadStatus { NotRun = 0, Completed = 1, AbortedOrFailed = 2 };
 
-// The window position and state at exit.
+// The window position (in twips) and state at exit.
 struct WindowPlacement {
   int left = 0, top = 0;
   bool minimised = false;
@@ -48,8 +48,10 @@ class AppController {
   void StartUp();
   // The question before the window closes; false keeps the program open.
   bool MayClose();
-  // The settings stored at exit, in their order.
+  // The settings stored at exit, in their order; each only when it changed.
   void StoreSettings(const WindowPlacement& placement);
+  // KnownIDLocations, when this run changed it, merged with what other runs stored meanwhile.
+  void StoreKnownIdLocations();
 
   // ---- Block list -----------------------------------------------------------------------
   // ScanBlocks, then what the window derives from it: the maximum boxes, the Pioneer swap
@@ -147,6 +149,7 @@ class AppController {
   MainFormState form_;
   ListBuffers buffers_;
   std::string knownIdLocations_ = settings::kDefaultKnownIDLocations;
+  std::string knownIdLocationsAtStart_ = settings::kDefaultKnownIDLocations;
   int64_t lastOutOfRange_ = 0, lastFirstOutOfRange_ = 0;
 };
 

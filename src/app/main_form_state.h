@@ -25,7 +25,7 @@ struct MainFormState {
   bool fileCommandsEnabled = false;  // Enable_Buttons has run: a data area is loaded
   std::string sizeField;             // "524288 bytes"
   bool expanded = false;             // the expanded layout ("AdvOptions")
-  std::optional<int> left, top;      // the stored window position, when there is one
+  std::optional<int> left, top;      // the stored window position in twips, when there is one
 };
 
 }  // namespace tolvarin

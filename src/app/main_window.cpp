@@ -31,7 +31,9 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cmath>
 
+#include "app/elided_label.h"
 #include "app/help_window.h"
 #include "app/latin1.h"
 #include "config/setting_keys.h"
@@ -107,15 +109,17 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
   sizeCaption_ = new QLabel(fileFrame_);
   statusCaption_ = new QLabel(fileFrame_);
   typeCaption_ = new QLabel(fileFrame_);
-  file_ = new QLabel(fileFrame_);
+  // A long file name or firmware ID is shortened in the middle, whole in the tool tip.
+  file_ = new ElidedLabel(fileFrame_);
   size_ = new QLabel(fileFrame_);
   status_ = new QLabel(QStringLiteral("-"), fileFrame_);
-  type_ = new QLabel(fileFrame_);
+  type_ = new ElidedLabel(fileFrame_);
   QLabel* captions[] = {fileCaption_, sizeCaption_, statusCaption_, typeCaption_};
   QLabel* values[] = {file_, size_, status_, type_};
   for (int r = 0; r < 4; ++r) {
     fileGrid->addWidget(captions[r], r, 0);
-    values[r]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (values[r] == size_ || values[r] == status_)
+      values[r]->setTextInteractionFlags(Qt::TextSelectableByMouse);
     values[r]->setMinimumWidth(150);
     fileGrid->addWidget(values[r], r, 1);
   }
@@ -216,6 +220,8 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
     max = new QComboBox(frame);
     max->setEditable(true);
     max->setInsertPolicy(QComboBox::NoInsert);
+    // A typed count is the limit: completing "20" to "2000" would export a hundred times more.
+    max->setCompleter(nullptr);
     max->installEventFilter(this);
     max->lineEdit()->installEventFilter(this);
     maxLabel->setBuddy(max);
@@ -225,6 +231,9 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
     grid->addWidget(maxLabel, 2, 0, Qt::AlignRight);
     grid->addWidget(max, 2, 1);
     grid->addWidget(option, 3, 1, 1, 2);
+    // Tab goes along each row, as the frame reads.
+    QWidget* rows[] = {binButton, bin, toText, txtButton, txt, toBinary, max, option};
+    for (size_t i = 1; i < std::size(rows); ++i) setTabOrder(rows[i - 1], rows[i]);
     grid->setColumnStretch(1, 1);
     right->addWidget(frame);
   };
@@ -232,6 +241,15 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
             tcsMaxLabel_, tcsMax_, clean_);
   listFrame(tptFrame_, tptBinButton_, tptBin_, tptTxtButton_, tptTxt_, tpt2Txt_, txt2Tpt_,
             tptMaxLabel_, tptMax_, pioneer_);
+  // The controls carry the form's names, so a driver (or a test) finds them.
+  const std::pair<QWidget*, const char*> names[] = {
+      {tcsBin_, "TxtTCS"},          {tcsTxt_, "TxtTCSTxt"},       {tptBin_, "TxtTPT"},
+      {tptTxt_, "TxtTPTTxt"},       {tcsMax_, "CmbTCS"},          {tptMax_, "CmbTPT"},
+      {clean_, "ChkClean"},         {pioneer_, "ChkPioneer"},     {config_, "CmdConfig"},
+      {tcsBinButton_, "CmdTCSBin"}, {tcsTxtButton_, "CmdTCSTxt"}, {tcs2Txt_, "CmdTCS2Txt"},
+      {txt2Tcs_, "CmdTxt2TCS"},     {tptBinButton_, "CmdTPTBin"}, {tptTxtButton_, "CmdTPTTxt"},
+      {tpt2Txt_, "CmdTPT2Txt"},     {txt2Tpt_, "CmdTxt2TPT"}};
+  for (const auto& [w, name] : names) w->setObjectName(QLatin1String(name));
 
   // The custom buttons and the editors of the exported texts.
   advancedFrame_ = new QGroupBox(central);
@@ -258,7 +276,9 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
 
   setCentralWidget(central);
   statusBar()->setSizeGripEnabled(false);
-  statusBar()->showMessage(QStringLiteral("..."));
+  statusBar()->installEventFilter(this);
+  statusFull_ = QStringLiteral("...");
+  statusBar()->showMessage(statusFull_);
 
   needFile_ = {save_, saveBlock_, readBlock_, clearBlock_, viewBlock_,
                swap_, cleanup_,   writeSat_,  export_,     import_};
@@ -300,8 +320,12 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
   connect(about_, &QPushButton::clicked, this, [this] {
     if (openAbout) openAbout();
   });
+  // Through run: what was typed into the boxes and ticked is taken over before the window
+  // shows the state again.
   connect(config_, &QPushButton::clicked, this, [this] {
-    if (openConfiguration) openConfiguration();
+    run([this] {
+      if (openConfiguration) openConfiguration();
+    });
   });
   openReadSat = [this] { readSat(); };
   openWriteSat = [this] { writeSat(); };
@@ -345,13 +369,10 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
       if (editTextClicked) run([this, kind] { editTextClicked(kind); });
     });
   connect(editLists_, &QPushButton::clicked, this, [this] { editLists(ListType::Channels); });
-  // A double click (or Enter) on a list block's line opens its list in the editor.
-  connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-    const auto type = ListTypeOfBlockRow(app_.document(), list_->row(item));
-    if (type) editLists(*type);
-  });
   connect(expand_, &QToolButton::clicked, this, [this] { Form_Expand(true); });
   connect(reduce_, &QToolButton::clicked, this, [this] { Form_Reduce(true); });
+  connect(list_, &QListWidget::itemActivated, this,
+          [this](QListWidgetItem* item) { openBlockLine(list_->row(item)); });
   connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
     if (!pushing_) app_.form().selectedBlock = row;
   });
@@ -421,6 +442,10 @@ int MainWindow::pixels(int twips) const {
   return static_cast<int>(twips * logicalDpiX() / 1440.0 + 0.5);
 }
 
+int MainWindow::twips(int pixels) const {
+  return static_cast<int>(std::lround(pixels * 1440.0 / logicalDpiX()));
+}
+
 void MainWindow::applyWidth() {
   const bool wide = app_.form().expanded;
   tcsFrame_->setVisible(wide);
@@ -451,7 +476,8 @@ void MainWindow::Form_Reduce(bool move) {
 
 void MainWindow::applyStartLayout() {
   const MainFormState& f = app_.form();
-  if (f.left || f.top) move(f.left.value_or(x()), f.top.value_or(y()));
+  // The stored position is in twips, as the settings have always kept it.
+  if (f.left || f.top) move(f.left ? pixels(*f.left) : x(), f.top ? pixels(*f.top) : y());
   if (f.expanded)
     Form_Expand(false);
   else
@@ -464,15 +490,30 @@ void MainWindow::showStatus(const std::string& action, const std::string& detail
   const Document& doc = app_.document();
   if (text.empty()) text = doc.currentFileName;
   if (text.empty()) text = "...";
-  statusBar()->showMessage(Text(text));
+  statusFull_ = Text(text);
+  showElidedStatus();
   // After a read from the receiver the field names the image it made ("Flash512K.bin"),
   // although the name has no folder part.
   std::string field = FileFieldText(doc.currentFileName);
   if (field.empty() && doc.currentFileName == readSatName_) field = readSatName_;
   file_->setText(Text(field));
+  file_->setToolTip(Text(doc.currentFileName));
   status_->setText(!doc.currentFileName.empty() && doc.dataChanged
                        ? Text(app_.services().T(msg::kFileChanged))
                        : QStringLiteral("-"));
+}
+
+void MainWindow::showElidedStatus() {
+  // A long path is shortened in the middle so its file name stays in view; the whole text is
+  // the bar's tool tip. Until the bar is on screen its width means nothing.
+  QStatusBar* bar = statusBar();
+  QString shown = statusFull_;
+  if (bar->isVisible()) {
+    const int room = bar->contentsRect().width() - 12;  // the bar's own margins
+    shown = bar->fontMetrics().elidedText(statusFull_, Qt::ElideMiddle, std::max(room, 20));
+  }
+  bar->showMessage(shown);
+  bar->setToolTip(shown == statusFull_ ? QString() : statusFull_);
 }
 
 void MainWindow::pullForm() {
@@ -499,6 +540,7 @@ void MainWindow::refresh() {
     list_->setCurrentRow(f.selectedBlock);
   size_->setText(Text(f.sizeField));
   type_->setText(Text(doc.fileTypeDisplay));
+  type_->setToolTip(Text(doc.fileTypeDisplay));
   auto box = [](QLineEdit* e, const std::string& v) {
     if (Bytes(e->text()) != v) {
       e->setText(Text(v));
@@ -531,6 +573,21 @@ void MainWindow::run(const std::function<void()>& command) {
   pullForm();
   command();
   refresh();
+}
+
+// A double click or Enter on a block line: a channel or transponder list opens in the list
+// editor, any other block in the block viewer.
+void MainWindow::openBlockLine(int row) {
+  if (row < 0 || row >= list_->count()) return;
+  list_->setCurrentRow(row);
+  if (const auto type = ListTypeOfBlockRow(app_.document(), row)) {
+    editLists(*type);
+    return;
+  }
+  run([this] {
+    if (app_.CheckBlockSelected("View") && openBlockViewer) openBlockViewer();
+    app_.ShowStatus();
+  });
 }
 
 void MainWindow::loadBin() {
@@ -707,7 +764,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
       event->ignore();  // a window that is busy or asked to stay keeps the program open
       return;
     }
-  app_.StoreSettings({x(), y(), isMinimized()});
+  app_.StoreSettings({twips(x()), twips(y()), isMinimized()});
   event->accept();
 }
 
@@ -743,6 +800,12 @@ void MainWindow::showBlockMenu(int row, const QPoint& global) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == statusBar() &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+    const bool handled = QMainWindow::eventFilter(watched, event);
+    showElidedStatus();
+    return handled;
+  }
   if ((watched == list_ || watched == list_->viewport()) && event->type() == QEvent::ContextMenu) {
     auto* e = static_cast<QContextMenuEvent*>(event);
     if (e->reason() == QContextMenuEvent::Keyboard) {
@@ -758,14 +821,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       showBlockMenu(index.isValid() ? index.row() : -1, e->globalPos());
     }
     return true;
-  }
-  if (watched == list_ && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    const auto type = ListTypeOfBlockRow(app_.document(), list_->currentRow());
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && type) {
-      editLists(*type);
-      return true;
-    }
   }
   const bool tcs = watched == tcsMax_ || watched == tcsMax_->lineEdit();
   const bool tpt = watched == tptMax_ || watched == tptMax_->lineEdit();

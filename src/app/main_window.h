@@ -48,6 +48,8 @@ class MainWindow : public QMainWindow {
   // Shows the controller's state: block list, fields, boxes, options, enabled commands.
   void refresh();
 
+  // A double-click or Enter on a block line: the block on that line opens in the viewer.
+  void openBlockLine(int row);
   // "&Load Bin": choose a data file and load it.
   void loadBin();
   // The block-list menu for a row (-1: below the last line), as a right click builds it.
@@ -106,7 +108,10 @@ class MainWindow : public QMainWindow {
   void run(const std::function<void()>& command);
   QPushButton* button(QWidget* parent);
   int pixels(int twips) const;
+  int twips(int pixels) const;
   void applyWidth();
+  // The status text, shortened to the bar's width.
+  void showElidedStatus();
 
   // Opens the Receiver I/O window in the mode and waits until it is closed.
   void runReceiverWindow(bool writeMode, std::function<void(receiver::ReceiverWindow&)> closed);
@@ -116,6 +121,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<receiver::ReceiverSession> receiver_;
   std::string readSatName_;  // the name a completed Read Sat gave the image
   bool activated_ = false;
+  QString statusFull_;  // the status text before shortening
 
   QWidget* leftPanel_;
   QGroupBox* fileFrame_;

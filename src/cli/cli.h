@@ -60,16 +60,21 @@ int Fail(int status, const std::string& text);
 int UsageError(const Command& c, const std::string& text);
 
 // The application layer for one command, started as the main window starts (stored file boxes,
-// options, KnownIDLocations); KnownIDLocations is stored back when done.
+// options, KnownIDLocations). KnownIDLocations is stored back when done, if it changed, unless
+// the command only reads (it then leaves the settings file alone).
 class AppSession {
  public:
-  explicit AppSession(Context& c);
+  enum class Stores { Settings, Nothing };
+  explicit AppSession(Context& c, Stores stores = Stores::Settings);
   ~AppSession();
   AppSession(const AppSession&) = delete;
   AppSession& operator=(const AppSession&) = delete;
 
   Services svc;
   AppController app;
+
+ private:
+  Stores stores_;
 };
 
 // The exit status of what became of an operation.

@@ -59,12 +59,13 @@ int UsageError(const Command& c, const std::string& text) {
   return kUsage;
 }
 
-AppSession::AppSession(Context& c) : svc(c.ui, c.texts, c.settings), app(svc) {
+AppSession::AppSession(Context& c, Stores stores)
+    : svc(c.ui, c.texts, c.settings), app(svc), stores_(stores) {
   app.StartUp();
 }
 
 AppSession::~AppSession() {
-  svc.settings.set(settings::kKnownIDLocations, app.knownIdLocations());
+  if (stores_ == Stores::Settings) app.StoreKnownIdLocations();
 }
 
 }  // namespace tolvarin::cli

@@ -28,7 +28,7 @@ int Info(const Command& self, Context& c, const std::vector<std::string>& argv) 
   if (a.positional().size() != 1) return UsageError(self, "expects one IMAGE");
   // An empty name would end the load as silently as a cancelled chooser.
   if (a.positional()[0].empty()) return UsageError(self, "IMAGE is empty");
-  AppSession s(c);
+  AppSession s(c, AppSession::Stores::Nothing);
   if (s.app.LoadBin(a.positional()[0]) != Outcome::Done) return kFailed;
   const Document& doc = s.app.document();
   std::printf("%s\n%s\n", s.app.form().sizeField.c_str(), doc.fileTypeDisplay.c_str());
@@ -122,7 +122,7 @@ int HexDumpCmd(const Command& self, Context& c, const std::vector<std::string>& 
       return UsageError(self, "K must be 0 to 7");
     k = p[1][0] - '0';
   }
-  AppSession s(c);
+  AppSession s(c, AppSession::Stores::Nothing);
   if (s.app.LoadBin(p[0]) != Outcome::Done) return kFailed;
   const bool whole = a.has("--whole");
   if (!whole && !BlockListed(s, k)) return kFailed;

@@ -173,6 +173,9 @@ void ConfigurationDialog::Activate() {
   language_->clear();
   for (const auto& entry : form_.languages().entries()) language_->addItem(Text(entry));
   language_->setCurrentIndex(form_.languages().selected());
+  // The box keeps the least width it had while it was empty; the longest name sets it now,
+  // and the window grows to fit.
+  language_->setMinimumWidth(language_->sizeHint().width());
   filling_ = false;
 }
 

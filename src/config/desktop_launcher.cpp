@@ -101,6 +101,17 @@ bool IsAddress(const std::string& target) {
   return true;
 }
 
+// What a failed hand-over to the desktop's handler reports: when the opener itself is not
+// installed, its name and package, so the user learns what to install.
+static LaunchResult HandlerFailed() {
+  LaunchResult r = LaunchResult::Failed(kLaunchNoHandler);
+  if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
+    r.missingOpener = "xdg-open";
+    r.openerPackage = "xdg-utils";
+  }
+  return r;
+}
+
 LaunchResult DesktopLauncher::open(const std::string& target,
                                    const std::vector<std::string>& arguments,
                                    const std::string& directory) {
@@ -113,9 +124,8 @@ LaunchResult DesktopLauncher::open(const std::string& target,
   const bool web =
       lower.rfind("http://", 0) == 0 || lower == "https://" || lower.rfind("mailto:", 0) == 0;
   if (web || (::stat(path.c_str(), &st) != 0 && IsAddress(target)))
-    return QDesktopServices::openUrl(QUrl(QString::fromLatin1(target.c_str())))
-               ? LaunchResult::Ok()
-               : LaunchResult::Failed(kLaunchNoHandler);
+    return QDesktopServices::openUrl(QUrl(QString::fromLatin1(target.c_str()))) ? LaunchResult::Ok()
+                                                                                : HandlerFailed();
   // A bare program name that is not here is looked for along PATH.
   if (target.find('/') == std::string::npos && ::stat(path.c_str(), &st) != 0) {
     const QString found = QStandardPaths::findExecutable(Text(target));
@@ -134,8 +144,7 @@ LaunchResult DesktopLauncher::open(const std::string& target,
   }
   if (::access(path.c_str(), R_OK) != 0) return LaunchResult::Failed(kLaunchAccessDenied);
   const QUrl url = QUrl::fromLocalFile(QFileInfo(Text(path)).absoluteFilePath());
-  return QDesktopServices::openUrl(url) ? LaunchResult::Ok()
-                                        : LaunchResult::Failed(kLaunchNoHandler);
+  return QDesktopServices::openUrl(url) ? LaunchResult::Ok() : HandlerFailed();
 }
 
 }  // namespace tolvarin

@@ -106,6 +106,15 @@ void Launch(const Services& svc, Launcher& launcher, const LaunchValues& values,
   if (r.started) return;
   const std::string failed = svc.T(msg::kLaunchFailed);
   std::string text;
+  if (!r.missingOpener.empty()) {
+    // Nothing on this desktop opens documents: say what to install rather than a bare number.
+    svc.ui.message(failed + ": " + r.missingOpener + " " + svc.T(msg::kNotFound) + ")" + kCrLf +
+                       "Documents and addresses open through " + r.missingOpener +
+                       "; install the package " + r.openerPackage + " (apt install " +
+                       r.openerPackage + ").",
+                   Icon::Critical);
+    return;
+  }
   switch (r.code) {
     case kLaunchFileNotFound:
       text =

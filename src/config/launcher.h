@@ -21,8 +21,11 @@ inline constexpr int kLaunchSharingViolation = 26;
 struct LaunchResult {
   bool started = true;
   int code = 0;  // when not started: one of the numbers above or the system's error number
+  // When not started because the desktop's opener of documents and addresses is not installed:
+  // its program name ("xdg-open"), and the package that brings it.
+  std::string missingOpener, openerPackage;
   static LaunchResult Ok() { return {}; }
-  static LaunchResult Failed(int code) { return {false, code}; }
+  static LaunchResult Failed(int code) { return {false, code, {}, {}}; }
 };
 
 class Launcher {

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -73,9 +76,31 @@ void QtSettingsStore::set(const std::string& name, const std::string& value) {
     memory_[name] = value;
     return;
   }
+  // An unchanged value is not written: a run that changed nothing leaves the file as it was
+  // (and does not overwrite what another run stored meanwhile).
+  if (get(name) == value) return;
   settings_->setValue(QString::fromLatin1(name.c_str()),
                       QString::fromLatin1(value.data(), static_cast<qsizetype>(value.size())));
   settings_->sync();
+}
+
+void QtSettingsStore::update(const std::string& name,
+                             const std::function<std::string(const std::string& stored)>& merge) {
+  if (!settings_) {
+    set(name, merge(get(name)));
+    return;
+  }
+  // Not the settings file's own lock, which the store takes while it writes. On a first run
+  // the folder is not there yet, and without it there is no lock.
+  const QString file = QString::fromLocal8Bit(path_.c_str());
+  QDir().mkpath(QFileInfo(file).absolutePath());
+  QLockFile lock(file + QStringLiteral(".update-lock"));
+  lock.setStaleLockTime(10000);
+  // A lock that cannot be had (a folder not writable, a run hanging on to it) does not keep
+  // the value from being stored; it is then only not merged.
+  const bool locked = lock.tryLock(5000);
+  set(name, merge(get(name)));
+  if (locked) lock.unlock();
 }
 
 std::string QtSettingsStore::TakeNotice() {

@@ -19,7 +19,11 @@ class QtSettingsStore : public SettingsStore {
   ~QtSettingsStore() override;
 
   std::string get(const std::string& name) override;
+  // Writes the file only when the value differs from the stored one.
   void set(const std::string& name, const std::string& value) override;
+  // Under a lock beside the file that every run of the program takes for its updates.
+  void update(const std::string& name,
+              const std::function<std::string(const std::string& stored)>& merge) override;
   std::string TakeNotice() override;
   std::string fileName() const;
 

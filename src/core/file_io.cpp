@@ -1,5 +1,6 @@
 #include "core/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
@@ -8,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace tolvarin {
@@ -19,6 +22,12 @@ namespace tolvarin {
 namespace {
 
 constexpr const char* kNotRegularFile = "not a regular file";
+// The new content's file beside the target: NAME + this + six characters mkstemp chooses.
+constexpr char kTemporarySuffix[] = ".tolvarin-";
+constexpr size_t kTemporaryRandom = 6;
+// A leftover with content is taken for abandoned only after this long: a save of the same
+// file by another process may still be writing its own.
+constexpr time_t kAbandonedAfterSeconds = 600;
 
 bool Fail(std::string& error, int err) {
   error = std::strerror(err);
@@ -121,6 +130,36 @@ bool WriteStream(const std::string& path, bool fifo, std::string_view data, std:
   return err == 0 || Fail(error, err);
 }
 
+// A save that was killed (power cut, kill -9) leaves its temporary file behind. The next save
+// of the same file removes such leftovers: our own regular files with exactly that name form,
+// empty ones (nothing was written yet) or ones left alone for a while.
+void RemoveAbandonedTemporaries(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string prefix =
+      (slash == std::string::npos ? path : path.substr(slash + 1)) + kTemporarySuffix;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const int dfd = ::dirfd(dir);
+  const time_t now = std::time(nullptr);
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() != prefix.size() + kTemporaryRandom || name.compare(0, prefix.size(), prefix))
+      continue;
+    const bool random =
+        std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    struct stat st {};
+    if (!random || ::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+      continue;
+    if (st.st_size == 0 || now - st.st_mtime >= kAbandonedAfterSeconds)
+      ::unlinkat(dfd, name.c_str(), 0);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 bool FileExists(const std::string& path) {
@@ -214,8 +253,9 @@ bool WriteFileReplacing(const std::string& given, std::string_view data, std::st
   struct stat old {};
   const bool hadOld = ::stat(path.c_str(), &old) == 0;
   std::vector<char> tmpl(path.begin(), path.end());
-  const char suffix[] = ".tolvarin-XXXXXX";
-  tmpl.insert(tmpl.end(), suffix, suffix + sizeof suffix);  // includes the NUL
+  const std::string suffix = std::string(kTemporarySuffix) + std::string(kTemporaryRandom, 'X');
+  tmpl.insert(tmpl.end(), suffix.begin(), suffix.end());
+  tmpl.push_back('\0');
   const int fd = ::mkstemp(tmpl.data());
   if (fd < 0) return Fail(error, errno);
   const std::string tmp(tmpl.data());
@@ -246,6 +286,7 @@ bool WriteFileReplacing(const std::string& given, std::string_view data, std::st
     ::unlink(tmp.c_str());
     return Fail(error, err);
   }
+  RemoveAbandonedTemporaries(path);
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "core/firmware_id.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/block_table.h"
@@ -81,6 +82,25 @@ std::string GetFirmwareID(const DataArea& data, std::string& known) {
     known = std::to_string(p);
   }
   return id;
+}
+
+std::string MergeKnownLocations(const std::string& atStart, const std::string& mine,
+                                const std::string& stored) {
+  std::vector<std::string> before;
+  for (const std::string& item : SplitList(atStart)) before.push_back(Trim(item));
+  std::vector<std::string> order;
+  auto add = [&order](const std::string& item) {
+    if (!item.empty() && std::find(order.begin(), order.end(), item) == order.end())
+      order.push_back(item);
+  };
+  const std::vector<std::string> own = SplitList(mine);
+  for (const std::string& item : own)
+    if (std::find(before.begin(), before.end(), Trim(item)) == before.end()) add(Trim(item));
+  for (const std::string& item : SplitList(stored)) add(Trim(item));
+  for (const std::string& item : own) add(Trim(item));
+  std::string joined;
+  for (const std::string& item : order) joined += (joined.empty() ? "" : ",") + item;
+  return KeepMostRecent(joined);
 }
 
 void ShowReceiverFamily(Document& doc, std::string& knownIdLocations) {

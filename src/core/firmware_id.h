@@ -27,6 +27,12 @@ std::string GetFirmwareID(const DataArea& data, std::string& knownIdLocations);
 std::string ExtractFirmwareId(const std::string& bytes, size_t maxLength, bool* found,
                               long long* position);
 
+// What a run stores when another run may have stored its own positions since this one read
+// the list (atStart): the positions this run found that atStart lacked come first, then the
+// stored list, then the rest of this run's; each position once, the most recent kept.
+std::string MergeKnownLocations(const std::string& atStart, const std::string& mine,
+                                const std::string& stored);
+
 std::vector<std::string> SplitList(const std::string& list);
 // The list with element index first and the others after it in their previous order.
 std::string PromoteKnownLocation(const std::vector<std::string>& list, size_t index);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 
 #include "core/hex_dump.h"
 
@@ -36,14 +37,22 @@ int HexView::lineHeight() const {
   return QFontMetrics(font()).height();
 }
 
-int HexView::charWidth() const {
-  return QFontMetrics(font()).horizontalAdvance(QLatin1Char('0'));
+qreal HexView::charWidth() const {
+  // The advance of a column as a drawn line has it, which at many sizes and scales is not a
+  // whole number of pixels: a rounded one puts column 78 about two columns away from where
+  // its character is drawn.
+  return QFontMetricsF(font()).horizontalAdvance(QString(kTextColumns, QLatin1Char('0'))) /
+         kTextColumns;
+}
+
+qreal HexView::columnX(int col, qreal cw) const {
+  return cw * (col + 1) - horizontalScrollBar()->value();
 }
 
 int HexView::textIndent() const {
   // One column of room in front of the text: the header's first pair stands one column
   // further right than the dump's.
-  return charWidth() + frameWidth();
+  return static_cast<int>(std::lround(charWidth())) + frameWidth();
 }
 
 int64_t HexView::lineCount() const {
@@ -67,7 +76,7 @@ void HexView::updateScrollBars() {
   const int64_t last = std::max<int64_t>(0, lineCount() - visible);
   verticalScrollBar()->setRange(0, static_cast<int>(std::min<int64_t>(last, INT32_MAX)));
   verticalScrollBar()->setPageStep(visible);
-  const int textWidth = (kTextColumns + 2) * charWidth();
+  const int textWidth = static_cast<int>(std::ceil((kTextColumns + 2) * charWidth()));
   horizontalScrollBar()->setRange(0, std::max(0, textWidth - viewport()->width()));
   horizontalScrollBar()->setPageStep(viewport()->width());
 }
@@ -79,44 +88,47 @@ void HexView::resizeEvent(QResizeEvent* event) {
 
 void HexView::paintEvent(QPaintEvent*) {
   QPainter p(viewport());
+  p.setFont(font());  // the font the columns are measured in
   p.fillRect(viewport()->rect(), palette().base());
-  const int lh = lineHeight(), cw = charWidth();
+  const int lh = lineHeight();
   const int ascent = QFontMetrics(font()).ascent();
-  const int x0 = cw - horizontalScrollBar()->value();
   const int64_t first = firstVisibleLine();
   const int rows = viewport()->height() / lh + 1;
-  Pos from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
+  const Pos from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
+  const QColor normal = palette().text().color(), selected = palette().highlightedText().color();
+  const qreal cw = charWidth();
   for (int r = 0; r < rows; ++r) {
     const int64_t line = first + r;
     if (line >= lineCount()) break;
-    std::string text = HexLine(bytes_, line);
-    text.pop_back();  // the line end
+    const std::string text = HexLine(bytes_, line);
     const int y = r * lh;
+    int c0 = 0, c1 = 0;  // the selected columns of this line
     if (!(from == to) && line >= from.line && line <= to.line) {
-      const int c0 = line == from.line ? from.col : 0;
-      const int c1 = line == to.line ? to.col : kTextColumns;
-      if (c1 > c0) p.fillRect(QRect(x0 + c0 * cw, y, (c1 - c0) * cw, lh), palette().highlight());
+      c0 = line == from.line ? from.col : 0;
+      c1 = line == to.line ? to.col : kTextColumns;
+      if (c1 > c0)
+        p.fillRect(QRectF(columnX(c0, cw), y, (c1 - c0) * cw, lh), palette().highlight());
     }
-    p.setPen(palette().text().color());
-    p.drawText(x0, y + ascent, Latin1(text));
-    if (!(from == to) && line >= from.line && line <= to.line) {
-      const int c0 = line == from.line ? from.col : 0;
-      const int c1 = line == to.line ? to.col : kTextColumns;
-      if (c1 > c0) {
-        p.setPen(palette().highlightedText().color());
-        p.drawText(x0 + c0 * cw, y + ascent,
-                   Latin1(text.substr(static_cast<size_t>(c0), static_cast<size_t>(c1 - c0))));
-      }
+    // Each character drawn once, in its colour, each part starting at its own column: what
+    // is selected, hit and copied is then the column the user sees, whatever the advance.
+    const int bounds[] = {0, std::max(c0, 0), std::max(c1, c0), kTextColumns};
+    for (int part = 0; part < 3; ++part) {
+      const int a = bounds[part], b = std::min(bounds[part + 1], kTextColumns);
+      if (b <= a) continue;
+      p.setPen(part == 1 ? selected : normal);
+      p.drawText(QPointF(columnX(a, cw), y + ascent),
+                 Latin1(text.substr(static_cast<size_t>(a), static_cast<size_t>(b - a))));
     }
   }
 }
 
 HexView::Pos HexView::posAt(const QPoint& pt) const {
-  const int cw = charWidth();
   Pos pos;
   pos.line = firstVisibleLine() + std::max(0, pt.y()) / lineHeight();
-  pos.col = (pt.x() + horizontalScrollBar()->value() - cw + cw / 2) / cw;
-  pos.col = std::clamp(pos.col, 0, kTextColumns);
+  // The caret goes to the nearer edge of the character under the pointer.
+  const qreal cw = charWidth();
+  const qreal at = (pt.x() - columnX(0, cw)) / cw;
+  pos.col = std::clamp(static_cast<int>(std::floor(at + 0.5)), 0, kTextColumns);
   if (pos.line >= lineCount()) {
     pos.line = std::max<int64_t>(0, lineCount() - 1);
     pos.col = kTextColumns;

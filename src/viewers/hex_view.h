@@ -43,7 +43,9 @@ class HexView : public QAbstractScrollArea {
   Pos posAt(const QPoint& p) const;
   void updateScrollBars();
   int lineHeight() const;
-  int charWidth() const;
+  qreal charWidth() const;
+  // Where column col starts, in the viewport's pixels, for the column width cw.
+  qreal columnX(int col, qreal cw) const;
 
   std::string bytes_;
   Pos anchor_, cursor_;

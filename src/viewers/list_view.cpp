@@ -12,7 +12,14 @@ ListFileView LoadOne(const Services& svc, const ListOptions& options, int32_t bl
                      const std::string& name, bool channels) {
   ListFileView v;
   v.caption = name;
-  if (name.empty() || !IsRegularFile(name)) {
+  if (name.empty()) {
+    // No name in the box: the frame keeps its list's name, so both lists stand at one height,
+    // and the line names no file.
+    v.caption = svc.T(channels ? msg::kTcs : msg::kTpt);
+    v.lines.push_back(svc.T(msg::kFileWord) + " " + svc.T(msg::kCanNotBeFound));
+    return v;
+  }
+  if (!IsRegularFile(name)) {
     v.lines.push_back(svc.T(msg::kFileWord) + " " + name + " " + svc.T(msg::kCanNotBeFound));
     return v;
   }

@@ -23,9 +23,10 @@ struct ListViewerContent {
   ListFileView tcs, tpt;
 };
 
-// Reads and decodes both files. A missing file, an empty name or a folder gives the single line
-// "File NAME can not be found!"; a file longer than blockSize gives a warning line first and
-// is decoded all the same. Control characters (below 16) in channel lines show as ".".
+// Reads and decodes both files. A missing file or a folder gives the single line "File NAME can
+// not be found!", an empty name "File can not be found!" under the list's name; a file longer than
+// blockSize gives a warning line first and is decoded all the same. Control characters (below 16)
+// in channel lines show as ".".
 ListViewerContent LoadViewerLists(const Services& svc, const ListOptions& options,
                                   int32_t blockSize, const std::string& tcsName,
                                   const std::string& tptName);

@@ -16,7 +16,13 @@ namespace {
 QListWidget* ListFrame(QWidget* parent, QLayout* into, const ListFileView& file,
                        const std::string& header) {
   const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  auto* frame = new QGroupBox(Text(file.caption), parent);
+  auto* frame = new QGroupBox(parent);
+  // A long path would widen the window past the screen: the caption is shortened in the middle
+  // to the width of the list's lines, and the whole path is the frame's tool tip.
+  const int room = QFontMetrics(fixed).horizontalAdvance(
+      QString(static_cast<int>(header.size()), QLatin1Char('0')));
+  frame->setTitle(frame->fontMetrics().elidedText(Text(file.caption), Qt::ElideMiddle, room));
+  frame->setToolTip(Text(file.caption));
   auto* layout = new QVBoxLayout(frame);
   auto* label = new QLabel(Text(header), frame);
   label->setFont(fixed);

@@ -52,9 +52,56 @@ TEST_F(Cli, InfoPrintsSizeTypeAndBlockLinesForEveryFamily) {
     EXPECT_EQ(lines[1], c.type);
     EXPECT_EQ(lines[3], c.line1);
   }
-  // The ID's position is remembered in the user's settings.
-  EXPECT_NE(testing::ReadFile(home.file("Ostmere/Tolvarin.ini")).find("KnownIDLocations=\"197633,"),
-            std::string::npos);
+}
+
+TEST_F(Cli, CommandsThatOnlyReadWriteNoSettingsFile) {
+  const std::string img = Sample("img.bin");
+  const std::string ini = home.file("Ostmere/Tolvarin.ini");
+  const std::vector<std::string> reads = {"info " + img, "hexdump " + img + " 1", "check " + img,
+                                          "diff " + img + " " + img};
+  for (const auto& args : reads) {
+    EXPECT_LT(RunCli(home, args).status, 2) << args;  // check and diff may find something
+    EXPECT_FALSE(std::filesystem::exists(ini)) << args;
+  }
+  // A command that changes something stores the ID's position it found.
+  ASSERT_EQ(RunCli(home, "save-block " + img + " 0 " + ShellQuote(home.file("TCS"))).status, 0);
+  EXPECT_NE(testing::ReadFile(ini).find("KnownIDLocations=\"197633,"), std::string::npos);
+  // An existing file is neither rewritten by a read nor by a run that found nothing new.
+  struct stat before {};
+  ASSERT_EQ(::stat(ini.c_str(), &before), 0);
+  for (const auto& args : reads) EXPECT_LT(RunCli(home, args).status, 2) << args;
+  EXPECT_EQ(RunCli(home, "--yes save-block " + img + " 0 " + ShellQuote(home.file("TCS"))).status,
+            0);
+  struct stat after {};
+  ASSERT_EQ(::stat(ini.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+// Two runs at once, each finding the ID at a place not yet known: both places are kept.
+TEST_F(Cli, TwoRunsAtOnceKeepBothNewIdPositions) {
+  const std::string ini = home.file("Ostmere/Tolvarin.ini");
+  const std::string cli = ShellQuote(testing::BuildDir() + "/src/cli/tolvarin-cli");
+  for (int round = 0; round < 8; ++round) {
+    std::vector<FILE*> runs;
+    std::vector<int64_t> offsets;
+    for (int i = 0; i < 2; ++i) {
+      samples::SampleOptions o;
+      o.idOffset = 197632 + 256 * (2 * round + i + 1);
+      offsets.push_back(o.idOffset);
+      const std::string img = Sample("img" + std::to_string(i) + ".bin", o);
+      const std::string out = ShellQuote(home.file("TCS" + std::to_string(i)));
+      runs.push_back(::popen(("XDG_CONFIG_HOME=" + ShellQuote(home.path()) + " " + cli +
+                              " --yes save-block " + img + " 0 " + out + " >/dev/null 2>&1")
+                                 .c_str(),
+                             "r"));
+    }
+    for (FILE* run : runs) EXPECT_EQ(::pclose(run), 0);
+    const std::string stored = testing::ReadFile(ini);
+    for (int64_t offset : offsets)
+      EXPECT_NE(stored.find(std::to_string(offset + 1)), std::string::npos)
+          << "round " << round << ": " << stored;
+  }
 }
 
 TEST_F(Cli, UsageErrorsAndFailures) {

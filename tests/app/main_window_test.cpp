@@ -5,19 +5,27 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <cmath>
+#include <filesystem>
 #include <thread>
 
+#include "app/elided_label.h"
 #include "app/qt_user_interface.h"
 #include "config/qt_settings_store.h"
 #include "config/setting_keys.h"
@@ -195,8 +203,8 @@ TEST(MainWindow, SettingsRoundTripThroughTheSettingsFile) {
   {
     QtSettingsStore store(ini);
     store.set(settings::kAdvOptions, "1");
-    store.set(settings::kMainLeft, "300");
-    store.set(settings::kMainTop, "40");
+    store.set(settings::kMainLeft, "4500");  // twips
+    store.set(settings::kMainTop, "600.4");
     store.set(settings::kTCSTxt, "/lists/channels.csv");
     store.set(settings::kCleanNames, "1");
   }
@@ -205,13 +213,18 @@ TEST(MainWindow, SettingsRoundTripThroughTheSettingsFile) {
     ScriptedWindow w(store);
     // Expanded at the stored place, without the expand move.
     EXPECT_TRUE(w.window->expanded());
-    EXPECT_EQ(w.window->x(), 300);
+    const double dpi = w.window->logicalDpiX();
+    EXPECT_EQ(w.window->x(), std::lround(4500 * dpi / 1440));
+    EXPECT_EQ(w.window->y(), std::lround(600 * dpi / 1440));
+    w.window->move(std::lround(3000 * dpi / 1440), std::lround(450 * dpi / 1440));
     EXPECT_EQ(w.window->findChildren<QLineEdit*>()[1]->text(), "/lists/channels.csv");
     w.window->Form_Reduce(false);
     w.window->close();
   }
   QtSettingsStore again(ini);
   EXPECT_EQ(again.get(settings::kAdvOptions), "0");
+  EXPECT_EQ(again.get(settings::kMainLeft), "3000");
+  EXPECT_EQ(again.get(settings::kMainTop), "450");
   EXPECT_EQ(again.get(settings::kTCSTxt), "/lists/channels.csv");
   EXPECT_EQ(again.get(settings::kCleanNames), "1");
   EXPECT_EQ(again.get(settings::kTCSBin), "TCS");
@@ -281,6 +294,140 @@ TEST(MainWindow, CaptionsAndTipsComeFromTheTable) {
   for (QPushButton* b : w.window->findChildren<QPushButton*>()) tips << b->toolTip();
   EXPECT_TRUE(tips.contains("Convert Channel list from Binary to Text"));
   EXPECT_TRUE(tips.contains("Select TPT Binary file for conversion"));
+}
+
+// Keys as a user types them into a widget.
+void Type(QWidget* target, const QString& keys) {
+  for (QChar c : keys) {
+    const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : c.toUpper().unicode();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(target, &release);
+  }
+}
+
+void LeaveBox(QWidget* box) {
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(box, &out);
+}
+
+TEST(MainWindow, AMaximumBoxKeepsTheCountAsTyped) {
+  MemorySettingsStore settings;
+  ScriptedWindow w(settings);
+  w.window->Form_Expand(false);
+  w.window->show();
+  struct Case {
+    const char* box;
+    QString typed, kept;
+  } cases[] = {{"CmbTCS", "20", "20"},
+               {"CmbTCS", "50", "50"},
+               {"CmbTPT", "12", "12"},
+               {"CmbTPT", "1x7", "17"}};
+  w.window->activateWindow();
+  QApplication::setActiveWindow(w.window.get());
+  for (const auto& c : cases) {
+    auto* box = w.window->findChild<QComboBox*>(c.box);
+    ASSERT_NE(box, nullptr);
+    box->setFocus(Qt::TabFocusReason);
+    box->lineEdit()->clear();
+    Type(box, c.typed);
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &tab);
+    LeaveBox(box->lineEdit());
+    EXPECT_EQ(box->currentText().toStdString(), c.kept.toStdString()) << c.box;
+  }
+  EXPECT_EQ(w.app.form().lists.tcsMax.text, "50");
+  EXPECT_EQ(w.app.form().lists.tptMax.text, "17");
+}
+
+TEST(MainWindow, LongNamesShortenInTheMiddleAndShowWhole) {
+  MemorySettingsStore settings;
+  ScriptedWindow w(settings);
+  testing::TempDir dir;
+  const std::string folder = dir.file(std::string(70, 'f'));
+  std::filesystem::create_directories(folder);
+  const std::string name = "receiver-backup-before-the-channel-update.bin";  // 45 characters
+  const std::string path = folder + "/" + name;
+  testing::WriteFile(path, samples::MakeSampleImage({}));
+  w.window->show();
+  w.load(path);
+  QCoreApplication::processEvents();
+  auto* file = qobject_cast<ElidedLabel*>(w.window->fileLabel());
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->text().toStdString(), name);
+  EXPECT_EQ(file->toolTip().toStdString(), path);
+  EXPECT_LE(file->fontMetrics().horizontalAdvance(file->shownText()), file->contentsRect().width());
+  EXPECT_TRUE(file->shownText().endsWith(".bin"));
+  EXPECT_TRUE(file->shownText().startsWith("rec"));
+  auto* type = qobject_cast<ElidedLabel*>(w.window->typeLabel());
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(type->toolTip(), "Philips PHI-DSX6072-SAMPLE");
+  // The status line: the path shortened, its file name in view, the whole path as the tip.
+  QStatusBar* bar = w.window->statusBar();
+  EXPECT_EQ(bar->toolTip().toStdString(), path);
+  EXPECT_LE(bar->fontMetrics().horizontalAdvance(bar->currentMessage()), bar->width());
+  EXPECT_TRUE(bar->currentMessage().endsWith(QString::fromStdString(name.substr(20))));
+}
+
+TEST(MainWindow, DoubleClickOrEnterOnABlockLineOpensIt) {
+  MemorySettingsStore settings;
+  ScriptedWindow w(settings);
+  testing::TempDir dir;
+  testing::WriteFile(dir.file("Flash512K.bin"), samples::MakeSampleImage({}));
+  w.load(dir.file("Flash512K.bin"));
+  std::vector<int> opened;
+  w.window->openBlockViewer = [&] { opened.push_back(w.app.form().selectedBlock); };
+  w.window->show();
+  QCoreApplication::processEvents();
+  QListWidget* list = w.window->blockList();
+  const QPoint at = list->visualItemRect(list->item(2)).center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    const bool down = type != QEvent::MouseButtonRelease;
+    QMouseEvent e(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                  down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &e);
+  }
+  list->setCurrentRow(5);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(list, &enter);
+  EXPECT_EQ(opened, (std::vector<int>{2, 5}));
+}
+
+TEST(MainWindow, TabRunsAlongTheRowsOfTheListFrames) {
+  MemorySettingsStore settings;
+  ScriptedWindow w(settings);
+  w.window->Form_Expand(false);
+  const char* rows[] = {"CmdTCSBin", "TxtTCS",     "CmdTCS2Txt", "CmdTCSTxt",
+                        "TxtTCSTxt", "CmdTxt2TCS", "CmbTCS",     "ChkClean",
+                        "CmdTPTBin", "TxtTPT",     "CmdTPT2Txt", "CmdTPTTxt",
+                        "TxtTPTTxt", "CmdTxt2TPT", "CmbTPT",     "ChkPioneer"};
+  QStringList expected, chain;
+  for (const char* name : rows) expected << name;
+  QWidget* start = w.window->findChild<QWidget*>("CmdTCSBin");
+  ASSERT_NE(start, nullptr);
+  for (QWidget* at = start; chain.size() < expected.size(); at = at->nextInFocusChain()) {
+    if (expected.contains(at->objectName()) && !chain.contains(at->objectName()))
+      chain << at->objectName();
+    if (at->nextInFocusChain() == start) break;
+  }
+  EXPECT_EQ(chain, expected);
+}
+
+TEST(Help, PagesNameTheButtonsAsTheyReadWithoutAccessKeyMarks) {
+  App();
+  const QString dir = HelpDirectory();
+  ASSERT_FALSE(dir.isEmpty());
+  for (const char* topic : {"Interface.htm", "Inter-Adv.htm"}) {
+    QTextDocument page;
+    page.setHtml(QString::fromStdString(testing::ReadFile((dir + "/" + topic).toStdString())));
+    const QString text = page.toPlainText();
+    EXPECT_FALSE(text.contains(QRegularExpression("&\\w"))) << topic;
+  }
+  QTextDocument page;
+  page.setHtml(QString::fromStdString(testing::ReadFile((dir + "/Interface.htm").toStdString())));
+  EXPECT_TRUE(page.toPlainText().contains("Load Bin"));
 }
 
 TEST(MainWindow, FileFieldShortensLongNames) {

@@ -155,6 +155,40 @@ TEST(ConfigurationWindow, CancelDropsEditsAndRestoresTheStoredLanguage) {
   dlg.reject();
 }
 
+TEST(ConfigurationWindow, OpeningItKeepsWhatWasTypedInTheMainWindow) {
+  Desktop d;
+  d.window->Form_Expand(false);
+  QWidget* main = d.window.get();
+  for (const char* closeWith : {"CmdOK", "CmdCancel"}) {
+    d.find<QLineEdit>(main, "TxtTCS")->setText(QString("/lists/") + closeWith);
+    d.find<QCheckBox>(main, "ChkClean")->setChecked(true);
+    d.find<QCheckBox>(main, "ChkPioneer")->setChecked(true);
+    QTimer::singleShot(
+        0, [&] { d.find<QPushButton>(&d.custom->configuration(), closeWith)->click(); });
+    d.find<QPushButton>(main, "CmdConfig")->click();
+    EXPECT_EQ(d.find<QLineEdit>(main, "TxtTCS")->text(), QString("/lists/") + closeWith);
+    EXPECT_TRUE(d.find<QCheckBox>(main, "ChkClean")->isChecked()) << closeWith;
+    EXPECT_TRUE(d.find<QCheckBox>(main, "ChkPioneer")->isChecked()) << closeWith;
+    EXPECT_TRUE(d.app.form().lists.cleanNames);
+    d.find<QCheckBox>(main, "ChkClean")->setChecked(false);
+    d.find<QCheckBox>(main, "ChkPioneer")->setChecked(false);
+  }
+}
+
+TEST(ConfigurationWindow, TheLanguageListIsWideEnoughForItsNames) {
+  Desktop d(
+      "Portugu\xEAs do Brasil (variante europeia ortogr\xE1\x66ica)\r\n64=Configura\xE7\xE3o\r\n");
+  ConfigurationDialog& dlg = d.custom->configuration();
+  dlg.show();
+  QCoreApplication::processEvents();
+  auto* language = d.find<QComboBox>(&dlg, "CmbLang");
+  ASSERT_EQ(language->count(), 2);
+  const QString longest = language->itemText(1);
+  // The box shows the whole name (its list opens as wide as the box).
+  EXPECT_GE(language->width(), language->fontMetrics().horizontalAdvance(longest) + 20);
+  dlg.reject();
+}
+
 TEST(ConfigurationWindow, StoredLanguageAppliesAtStart) {
   testing::TempDir exe;
   testing::WriteFile(exe.file("tolvarin_nl.lng"), kDutch);

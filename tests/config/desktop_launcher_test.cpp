@@ -123,6 +123,19 @@ TEST_F(LauncherFixture, DocumentsAndAddressesGoToTheDesktopsHandler) {
   EXPECT_TRUE(IsAddress("http://x"));
 }
 
+TEST_F(LauncherFixture, WithoutTheDesktopsOpenerTheMessageSaysWhatToInstall) {
+  testing::WriteFile(dir.file("TCS.txt"), "channels");
+  const std::string oldPath = getenv("PATH");
+  setenv("PATH", dir.path().c_str(), 1);  // no xdg-open to be found
+  testing::TestApp t;
+  Launch(t.svc, launcher, {}, dir.file("TCS.txt"), dir.path(), "");
+  setenv("PATH", oldPath.c_str(), 1);
+  ASSERT_EQ(t.ui.texts().size(), 1u);
+  EXPECT_EQ(t.ui.texts().back(),
+            "Launch failed (Error: xdg-open not found!)\r\nDocuments and addresses open through "
+            "xdg-open; install the package xdg-utils (apt install xdg-utils).");
+}
+
 }  // namespace
 }  // namespace tolvarin
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -30,6 +31,38 @@ TEST(FileIo, ReplacingWriteLeavesNoTemporaryAndReplacesWhole) {
   int entries = 0;
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 1);
+}
+
+TEST(FileIo, TheNextSaveRemovesWhatAKilledSaveLeftBehind) {
+  testing::TempDir dir;
+  const std::string path = dir.file("Flash512K.bin");
+  testing::WriteFile(path, "old");
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  struct Leftover {
+    const char* name;
+    std::string content;
+    bool aged, removed;
+  } leftovers[] = {
+      {"Flash512K.bin.tolvarin-a1B2c3", "", false, true},       // killed before it wrote
+      {"Flash512K.bin.tolvarin-Zz9Yy8", "half", true, true},    // killed long ago mid-write
+      {"Flash512K.bin.tolvarin-Qq1Ww2", "half", false, false},  // another save still writing?
+      {"Flash512K.bin.tolvarin-notes", "", false, false},       // not our name form
+      {"Other.bin.tolvarin-a1B2c3", "", false, false},          // another file's
+  };
+  for (const auto& l : leftovers) {
+    testing::WriteFile(dir.file(l.name), l.content);
+    if (l.aged) std::filesystem::last_write_time(dir.file(l.name), old);
+  }
+  // A link of that form is not ours to remove, nor what it points at.
+  testing::WriteFile(dir.file("kept"), "");
+  std::filesystem::create_symlink(dir.file("kept"), dir.file("Flash512K.bin.tolvarin-L1nk00"));
+  std::string error;
+  ASSERT_TRUE(WriteFileReplacing(path, "new", error)) << error;
+  EXPECT_EQ(testing::ReadFile(path), "new");
+  for (const auto& l : leftovers)
+    EXPECT_EQ(std::filesystem::exists(dir.file(l.name)), !l.removed) << l.name;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("Flash512K.bin.tolvarin-L1nk00")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("kept")));
 }
 
 TEST(FileIo, SavingThroughALinkReplacesItsTarget) {

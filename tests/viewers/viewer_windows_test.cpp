@@ -4,11 +4,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <cmath>
+#include <filesystem>
 
 #include "list_fixtures.h"
 #include "sample_image.h"
@@ -128,6 +133,97 @@ TEST(ListViewerWindow, ShowsBothFilesSideBySide) {
   EXPECT_EQ(w.tptList()->item(0)->text().toStdString(),
             "File " + dir.file("none") + " can not be found!");
   Shot(w, "viewer-lists.png");
+}
+
+TEST(ListViewerWindow, ALongPathDoesNotWidenItAndAnEmptyBoxSaysSoCleanly) {
+  App();
+  testing::TempDir dir;
+  ImageApp img;
+  std::string deep = dir.path();
+  for (int i = 0; i < 12; ++i) deep += "/a-rather-long-folder-name-" + std::to_string(i);
+  std::filesystem::create_directories(deep);
+  testing::WriteFile(deep + "/TCS", img.doc.data.Read(img.doc.blocks[0].start, 3000));
+  ListViewerWindow plain(
+      LoadViewerLists(img.svc, img.form.lists, 65536, dir.file("TCS"), dir.file("TPT")));
+  ListViewerWindow w(LoadViewerLists(img.svc, img.form.lists, 65536, deep + "/TCS", ""));
+  EXPECT_LE(w.minimumSizeHint().width(), plain.minimumSizeHint().width());
+  EXPECT_LE(w.sizeHint().width(), plain.sizeHint().width());
+  EXPECT_LT(w.width(), 1280);
+  const auto frames = w.findChildren<QGroupBox*>();
+  ASSERT_EQ(frames.size(), 2);
+  EXPECT_EQ(frames[0]->toolTip().toStdString(), deep + "/TCS");
+  EXPECT_TRUE(frames[0]->title().endsWith("/TCS"));
+  // The empty TPT box: one plain line under the list's own name, so both lists line up.
+  EXPECT_EQ(frames[1]->title(), "TPT");
+  ASSERT_EQ(w.tptList()->count(), 1);
+  EXPECT_EQ(w.tptList()->item(0)->text(), "File can not be found!");
+  w.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.tcsList()->mapTo(&w, QPoint()).y(), w.tptList()->mapTo(&w, QPoint()).y());
+}
+
+// A fixed font whose advance is not a whole number of pixels, as at most sizes and scales.
+QFont FractionalFixedFont() {
+  QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  f.setHintingPreference(QFont::PreferNoHinting);
+  QFont best = f;
+  double bestFraction = 0;
+  for (int px = 11; px <= 30; ++px) {
+    f.setPixelSize(px);
+    const double advance = QFontMetricsF(f).horizontalAdvance(QLatin1Char('0'));
+    const double fraction = std::abs(advance - std::round(advance));
+    if (fraction > bestFraction) bestFraction = fraction, best = f;
+  }
+  return best;
+}
+
+// Columns of x where the first text row of the image holds ink (dark pixels).
+std::vector<bool> InkColumns(const QImage& image, int rowHeight) {
+  std::vector<bool> ink(static_cast<size_t>(image.width()), false);
+  for (int x = 0; x < image.width(); ++x)
+    for (int y = 0; y < rowHeight && y < image.height(); ++y)
+      if (qGray(image.pixel(x, y)) < 80) ink[static_cast<size_t>(x)] = true;
+  return ink;
+}
+
+TEST(HexView, SelectsDrawsAndCopiesTheColumnsTheUserSees) {
+  App();
+  HexView v;
+  v.setFont(FractionalFixedFont());
+  std::string bytes(16, ' ');
+  bytes[15] = '#';  // alone at the line's last column, far from the hex digits
+  v.setBytes(bytes);
+  v.resize(1400, 120);
+  v.show();
+  QCoreApplication::processEvents();
+  const int rowHeight = QFontMetrics(v.font()).height();
+  const QImage before = v.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const std::vector<bool> ink = InkColumns(before, rowHeight);
+  int right = static_cast<int>(ink.size()) - 1;
+  while (right > 0 && !ink[static_cast<size_t>(right)]) --right;
+  int left = right;
+  while (left > 1 && (ink[static_cast<size_t>(left - 1)] || ink[static_cast<size_t>(left - 2)]))
+    --left;
+  ASSERT_GT(right, left);
+  // A drag over the "#" as it is drawn selects and copies that column.
+  const double cw = QFontMetricsF(v.font()).horizontalAdvance(QLatin1Char('0'));
+  const double middle = (left + right) / 2.0;
+  auto mouse = [&](QEvent::Type type, double x, Qt::MouseButtons buttons) {
+    const QPointF at(x, rowHeight / 2.0);
+    QMouseEvent e(type, at, v.viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(v.viewport(), &e);
+  };
+  mouse(QEvent::MouseButtonPress, middle - 0.35 * cw, Qt::LeftButton);
+  mouse(QEvent::MouseMove, middle + 0.35 * cw, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, middle + 0.35 * cw, Qt::NoButton);
+  EXPECT_EQ(v.selectedText(), "#");
+  // Drawn once, in the selection's colours: no dark ink is left where the "#" stood.
+  QCoreApplication::processEvents();
+  const QImage after = v.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  int dark = 0;
+  for (int x = left; x <= right; ++x)
+    for (int y = 0; y < rowHeight; ++y) dark += qGray(after.pixel(x, y)) < 80;
+  EXPECT_EQ(dark, 0);
 }
 
 }  // namespace

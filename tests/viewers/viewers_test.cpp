@@ -52,7 +52,8 @@ TEST(ListViewer, MissingFilesSizeWarningAndControlCharacters) {
   EXPECT_EQ(none.tcs.lines,
             std::vector<std::string>{"File " + dir.file("TCS") + " can not be found!"});
   EXPECT_EQ(none.tcs.caption, dir.file("TCS"));
-  EXPECT_EQ(none.tpt.lines, std::vector<std::string>{"File  can not be found!"});
+  EXPECT_EQ(none.tpt.lines, std::vector<std::string>{"File can not be found!"});
+  EXPECT_EQ(none.tpt.caption, "TPT");
   const ListViewerContent folder = LoadViewerLists(t.svc, t.form.lists, 65536, dir.path(), "");
   EXPECT_EQ(folder.tcs.lines.size(), 1u);
 
