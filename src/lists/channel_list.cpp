@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/text_encoding.h"
 #include "core/text_format.h"
 #include "lists/list_common.h"
 
@@ -98,6 +99,18 @@ void FormatChannelLines(ListContext& lc, int64_t maxEntries, bool csv) {
         i, all.substr(static_cast<size_t>((i - 1) * kChannelRecordSize), kChannelRecordSize), csv,
         lc.options.cleanNames));
   for (int64_t i = n + 1; i <= maxEntries; ++i) lines.push_back(ChannelFillingLine(i));
+}
+
+std::string StoredUtf8Note(std::string_view record) {
+  const std::string meant = MeantNameOfStoredUtf8(record.substr(0, 16));
+  if (meant.empty()) return {};
+  return "  (UTF-8 stored byte for byte? probably \"" + meant + "\")";
+}
+
+void NoteStoredUtf8Names(std::string_view list, std::vector<std::string>& lines) {
+  const size_t n = std::min(lines.size(), list.size() / kChannelRecordSize);
+  for (size_t i = 0; i < n; ++i)
+    lines[i] += StoredUtf8Note(list.substr(i * kChannelRecordSize, kChannelRecordSize));
 }
 
 std::string ParseChannelLine(std::string_view line, char separator, bool clean) {

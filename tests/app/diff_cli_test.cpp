@@ -26,6 +26,8 @@ TEST_F(DiffCli, ExitStatusesAndWhatTheyPrint) {
   std::string damaged = samples::ChannelRecordBytes("Ch\x01", 0, 1, 7, 100, 101, 0, 0, 100);
   const std::string a = Put("a.bin", image), b = Put("b.bin", changed);
   const std::string bad = Put("bad.tcs", damaged);
+  const std::string utf8 =
+      Put("utf8.tcs", samples::ChannelRecordBytes("T\xC3\xA9l\xC3\xA9", 0, 1, 7, 100, 101, 0, 0, 100));
   // 60 bytes fit both record sizes, and unused records tell nothing.
   const std::string unknown = Put("unknown", UnusedChannelRecord() + UnusedChannelRecord());
   const std::string missing = ShellQuote(home.file("missing.bin"));
@@ -45,6 +47,10 @@ TEST_F(DiffCli, ExitStatusesAndWhatTheyPrint) {
       {"check " + a, 0, "No findings.\n", ""},
       {"check " + bad, 1,
        "TCS channel 1 \"Ch\\x01\": name holds control characters \\x01\n1 finding\n", ""},
+      {"check " + utf8, 1,
+       "TCS channel 1 \"T\xC3\x83\xC2\xA9l\xC3\x83\xC2\xA9\": name looks like UTF-8 stored "
+       "byte for byte; probably meant \"T\xC3\xA9l\xC3\xA9\"\n1 finding\n",
+       ""},
       {"check " + missing, 2, "", "cannot read"},
       {"check " + unknown, 2, "", "say --tcs or --tpt"},
       {"check --tcs " + unknown, 0, "No findings.\n", ""},
