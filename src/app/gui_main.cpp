@@ -5,6 +5,7 @@
 #include "about/about_window.h"
 #include "app/customisation.h"
 #include "app/main_window.h"
+#include "app/plain_text.h"
 #include "app/qt_user_interface.h"
 #include "config/desktop_launcher.h"
 #include "config/qt_http_fetcher.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(tolvarin::settings::kApplication);
   QApplication::setApplicationVersion(TOLVARIN_VERSION);
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvarin")));
+  tolvarin::InstallPlainTextGuard(app);
 
   QCommandLineParser options;
   options.setApplicationDescription(

@@ -81,6 +81,17 @@ void SaveShot(QWidget* w, const char* name) {
   }
 }
 
+TEST(ConfigurationWindow, LanguageTextsShowAsTheCharactersTheyHold) {
+  Desktop d("Nederlands\r\n169=<b>Taal</b><img src=\"x.png\">\r\n");
+  d.languages.Select(1);
+  ConfigurationDialog& dlg = d.custom->configuration();
+  dlg.show();
+  auto* label = d.find<QLabel>(&dlg, "LblLang");
+  EXPECT_EQ(label->text(), "<b>Taal</b><img src=\"x.png\">");
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  dlg.reject();
+}
+
 TEST(ConfigurationWindow, FilledWhenOpenedAndStoredOnOk) {
   Desktop d(kDutch);
   d.app.form().buttons[0] = {"Edit", "/usr/bin/gedit", "\"%tcst\"", true};
