@@ -33,7 +33,7 @@ int DiffCmd(const Command& self, Context& c, const std::vector<std::string>& arg
   CompareInput in[2];
   std::string error;
   for (int i = 0; i < 2; ++i)
-    if (!ReadCompareInput(p[static_cast<size_t>(i)], c.texts, in[i], error))
+    if (!ReadCompareInput(p[static_cast<size_t>(i)], c.texts, in[i], error, type))
       return Fail(kUsage, error);
   Comparison result;
   if (!CompareFiles(in[0], in[1], type, result, error)) return Fail(kUsage, error);
@@ -53,7 +53,7 @@ int CheckCmd(const Command& self, Context& c, const std::vector<std::string>& ar
   if (!AskedListType(a, type)) return UsageError(self, "--tcs and --tpt exclude each other");
   CompareInput in;
   std::string error;
-  if (!ReadCompareInput(p[0], c.texts, in, error)) return Fail(kUsage, error);
+  if (!ReadCompareInput(p[0], c.texts, in, error, type)) return Fail(kUsage, error);
   std::vector<Finding> findings;
   if (in.image) {
     findings = CheckImage(in.doc);
@@ -79,7 +79,8 @@ std::vector<Command> DiffCommands() {
        "Usage: tolvarin-cli diff [--tcs|--tpt] [--csv] A B\n"
        "Compares A (old) with B (new). A file of 64 KB or more is an image; a shorter one is a\n"
        "binary list file: --tcs (channels, 30-byte records) or --tpt (transponders, 12-byte\n"
-       "records) says which. Without them the size decides: a whole number of one record\n"
+       "records) says which. With --tcs or --tpt a longer file is a list file too, unless it\n"
+       "holds a block of that list or is whole 64 KB blocks that are no whole records. Without them the size decides: a whole number of one record\n"
        "size but not of the other. A size that fits both (a multiple of 60) is read as\n"
        "channels when most records in use have a readable name, else as transponders.\n"
        "An image against a list file compares the image's first block of that list.\n"

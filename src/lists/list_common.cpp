@@ -420,7 +420,20 @@ bool BeginImport(ListContext& lc, const ListKind& kind, const std::string& desti
 bool FinishImport(ListContext& lc, const ListKind& kind, const std::string& destination) {
   lc.svc.ShowStatus(lc.svc.T(msg::kWriting), destination);
   if (destination == kMemoryName) return StoreListBlock(lc, kind.typeName);
-  return WriteListFile(lc, destination, lc.buffers.buffer);
+  if (!WriteListFile(lc, destination, lc.buffers.buffer)) return false;
+  // Going into memory, a list too long for its block is cut only when the user agrees; a
+  // list file is written as asked, but not without a word.
+  const bool channels = std::string_view(kind.typeName) == "TCS";
+  int64_t most = 0;
+  for (const auto& c : channels ? ChannelMaxChoices() : TransponderMaxChoices())
+    most = std::max(most, LeadingNumber(c));
+  const auto count = static_cast<int64_t>(lc.buffers.buffer.size()) / kind.recordSize;
+  if (count > most)
+    lc.svc.ui.message(destination + " holds " + std::to_string(count) +
+                          (channels ? " channels" : " transponders") + ", more than the " +
+                          std::to_string(most) + " a receiver's list can take.",
+                      Icon::Exclamation);
+  return true;
 }
 
 }  // namespace tolvarin

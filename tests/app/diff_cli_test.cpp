@@ -66,6 +66,41 @@ TEST_F(DiffCli, ExitStatusesAndWhatTheyPrint) {
   EXPECT_EQ(help.out.rfind("Usage: tolvarin-cli diff", 0), 0u);
 }
 
+TEST_F(DiffCli, ALongListFileIsTheNamedKindOfList) {
+  std::string list;
+  for (int i = 0; i < 4000; ++i)
+    list += samples::ChannelRecordBytes("Ch " + std::to_string(i), 0, 1,
+                                        static_cast<uint16_t>(i + 1), 100, 101, 0, 0, 100);
+  std::string changed = list;
+  changed[30 * 3000 + 18 + 1] ^= 0x01;  // channel 3001's service ID
+  const std::string a = Put("a.tcs", list), b = Put("b.tcs", changed);
+  auto r = RunCli(home, "check --tcs " + a);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "TCS list: 4000 channels, more than the largest choice of the maximum box (2182)\n"
+            "1 finding\n");
+  r = RunCli(home, "diff --tcs " + a + " " + b);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("channel 3001 \"Ch 3000\" changed: sid 3001 -> 3000"), std::string::npos)
+      << r.out;
+  // A sample image given with --tcs stays an image.
+  const std::string image = Put("img.bin", samples::MakeSampleImage({}));
+  EXPECT_EQ(RunCli(home, "check --tcs " + image).status, 0);
+  EXPECT_EQ(RunCli(home, "diff --tcs " + image + " " + image).status, 0);
+
+  // The import writes such a list file, and says that it is too long.
+  std::string text;
+  for (int i = 1; i <= 4000; ++i)
+    text += std::to_string(i) + ",Ch,00,01,00001,00100,00101,00000,00000,00100\r\n";
+  testing::WriteFile(home.file("long.csv"), text);
+  r = RunCli(home, "import-tcs --to-list " + ShellQuote(home.file("L.tcs")) + " " +
+                       ShellQuote(home.file("long.csv")));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("holds 4000 channels, more than the 2182 a receiver's list can take."),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(DiffCli, AnImagesListBlockAgainstAListFile) {
   auto ch = [](const std::string& name, uint16_t sid) {
     return samples::ChannelRecordBytes(name, 0, 1, sid, 100, 101, 0, 0, 100);
