@@ -21,8 +21,7 @@ int LanguageTemplateCmd(const Command& self, Context& c, const std::vector<std::
     return UsageError(self, "--name must be one line");
   if (FileExists(out) && !c.assumeYes) return Fail(kFailed, out + " exists; --yes replaces it");
   std::string error;
-  if (!WriteFileReplacing(
-          out, LanguageTemplate(MessageTable::English(), name), error))
+  if (!WriteFileReplacing(out, LanguageTemplate(MessageTable::English(), name), error))
     return Fail(kFailed, "can not write " + out + ": " + error);
   return kOk;
 }

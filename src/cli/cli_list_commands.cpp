@@ -25,7 +25,7 @@ struct ConversionArgs {
   std::string max;    // the maximum box's text
   bool cleanNames = false;
   TextEncoding encoding = TextEncoding::Auto;  // an export writes ISO-8859-1 unless told
-  int pioneerSwap = -1;  // -1: the default for the source or destination
+  int pioneerSwap = -1;                        // -1: the default for the source or destination
 };
 
 bool ValidMax(const std::string& text, const MessageTable& texts) {
@@ -56,9 +56,8 @@ int ParseConversion(const Command& self, Context& c, const Args& a, List list, b
                                 c.texts[msg::kNoChange] + "\"");
   if (EqualsIgnoreCase(out.max, c.texts[msg::kNoChange])) out.max = c.texts[msg::kNoChange];
   out.cleanNames = a.has("--clean-names");
-  if (a.has("--encoding") &&
-      (!ParseTextEncoding(a.value("--encoding"), out.encoding) ||
-       (exporting && out.encoding == TextEncoding::Auto)))
+  if (a.has("--encoding") && (!ParseTextEncoding(a.value("--encoding"), out.encoding) ||
+                              (exporting && out.encoding == TextEncoding::Auto)))
     return UsageError(self, exporting ? "--encoding must be latin1 or utf-8"
                                       : "--encoding must be latin1, utf-8 or auto");
   if (list == List::Transponders) {

@@ -85,8 +85,8 @@ std::u32string Composed(const std::u32string& run) {
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     status = U_ZERO_ERROR;
     out.assign(static_cast<size_t>(len), u'\0');
-    len = unorm2_normalize(nfc, in.data(), static_cast<int32_t>(in.size()), out.data(), len,
-                           &status);
+    len =
+        unorm2_normalize(nfc, in.data(), static_cast<int32_t>(in.size()), out.data(), len, &status);
   }
   if (U_FAILURE(status)) return run;
   std::u32string result;

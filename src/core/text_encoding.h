@@ -30,9 +30,9 @@ bool LooksLikeUtf8(std::string_view text);
 
 // A character of a UTF-8 text that has no single-byte form.
 struct UnmappedCharacter {
-  size_t offset = 0;         // where its replacement stands in the converted bytes
+  size_t offset = 0;  // where its replacement stands in the converted bytes
   char32_t codePoint = 0;
-  char replacement = '?';    // its closest plain form
+  char replacement = '?';  // its closest plain form
 };
 
 struct ReceiverText {
@@ -60,9 +60,9 @@ std::string Utf8Of(char32_t codePoint);
 
 // A name typed as UTF-8 (an editor, a dialog) for a field of maxBytes single-byte characters.
 struct ReceiverName {
-  std::string bytes;                         // converted, plain forms in place, not cut
+  std::string bytes;                        // converted, plain forms in place, not cut
   std::vector<UnmappedCharacter> unmapped;  // characters that needed a plain form
-  bool fits = false;                         // bytes.size() <= maxBytes
+  bool fits = false;                        // bytes.size() <= maxBytes
 };
 ReceiverName ToReceiverName(std::string_view utf8, size_t maxBytes = 16);
 

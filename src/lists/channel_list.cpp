@@ -15,8 +15,8 @@ std::string NameOfLine(std::string_view line, char separator) {
   return CutAtZero(ParseChannelLine(line, separator, false).substr(0, 16));
 }
 
-const ListKind kChannels{"TCS", msg::kTcs, kChannelRecordSize, msg::kConvertingTcs,
-                         &ListOptions::tcsMax, &NameOfLine};
+const ListKind kChannels{
+    "TCS", msg::kTcs, kChannelRecordSize, msg::kConvertingTcs, &ListOptions::tcsMax, &NameOfLine};
 
 uint16_t Word(std::string_view r, size_t at) {
   return static_cast<uint16_t>(BytesToLong(r.substr(at, 2)));
@@ -149,8 +149,8 @@ bool ExportChannelList(ListContext& lc, const std::string& source, const std::st
                                         static_cast<int64_t>(all.size()) / kChannelRecordSize);
     int64_t first = 0, count = 0;
     for (int64_t i = 1; i <= n; ++i) {
-      const std::string name = CutAtZero(std::string(
-          all.substr(static_cast<size_t>((i - 1) * kChannelRecordSize), 16)));
+      const std::string name =
+          CutAtZero(std::string(all.substr(static_cast<size_t>((i - 1) * kChannelRecordSize), 16)));
       if (std::any_of(name.begin(), name.end(),
                       [](char ch) { return static_cast<uint8_t>(ch) < 0x20; }) &&
           count++ == 0)

@@ -78,7 +78,8 @@ struct Checker {
       if (!controls.empty()) add("name holds control characters " + controls);
       const std::string meant = MeantNameOfStoredUtf8(c.name);
       if (!meant.empty())
-        add("name looks like UTF-8 stored byte for byte; probably meant \"" + PrintableName(meant) + "\"");
+        add("name looks like UTF-8 stored byte for byte; probably meant \"" + PrintableName(meant) +
+            "\"");
     }
     Length(ListType::Channels, n);
   }

@@ -366,7 +366,8 @@ bool DecodeListText(ListContext& lc, const ListKind& kind, std::string& text) {
       const UnmappedCharacter& u = converted.unmapped[i];
       // The line holding the character, counting entries (non-blank lines) on the way.
       while (line < lines.size()) {
-        const auto end = static_cast<size_t>(lines[line].data() - bytes.data()) + lines[line].size();
+        const auto end =
+            static_cast<size_t>(lines[line].data() - bytes.data()) + lines[line].size();
         if (u.offset < end) break;
         if (!IsBlankLine(lines[line])) ++entry;
         ++line;
@@ -374,16 +375,19 @@ bool DecodeListText(ListContext& lc, const ListKind& kind, std::string& text) {
       const std::string_view at = line < lines.size() ? lines[line] : std::string_view{};
       q += std::string(kCrLf) + "line " + std::to_string(line + 1);
       if (line < lines.size() && !IsBlankLine(at)) {
-        q += std::string(", ") + (std::string_view(kind.typeName) == "TCS" ? "channel" : "transponder") +
-             " " + std::to_string(entry + 1);
+        q += std::string(", ") +
+             (std::string_view(kind.typeName) == "TCS" ? "channel" : "transponder") + " " +
+             std::to_string(entry + 1);
         if (kind.entryName) q += " \"" + kind.entryName(at, separator) + "\"";
       }
       q += ": " + CharacterName(u.codePoint);
     }
     if (converted.unmapped.size() > kShown)
-      q += std::string(kCrLf) + "and " + std::to_string(converted.unmapped.size() - kShown) + " more";
-    q += std::string(kCrLf) + "Replace each by its closest plain form (the letter without its accent, "
-                 "otherwise \"?\")?";
+      q += std::string(kCrLf) + "and " + std::to_string(converted.unmapped.size() - kShown) +
+           " more";
+    q += std::string(kCrLf) +
+         "Replace each by its closest plain form (the letter without its accent, "
+         "otherwise \"?\")?";
     if (lc.svc.ui.ask(q, Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes) return false;
   }
   text = std::move(converted.bytes);

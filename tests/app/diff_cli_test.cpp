@@ -26,8 +26,8 @@ TEST_F(DiffCli, ExitStatusesAndWhatTheyPrint) {
   std::string damaged = samples::ChannelRecordBytes("Ch\x01", 0, 1, 7, 100, 101, 0, 0, 100);
   const std::string a = Put("a.bin", image), b = Put("b.bin", changed);
   const std::string bad = Put("bad.tcs", damaged);
-  const std::string utf8 =
-      Put("utf8.tcs", samples::ChannelRecordBytes("T\xC3\xA9l\xC3\xA9", 0, 1, 7, 100, 101, 0, 0, 100));
+  const std::string utf8 = Put(
+      "utf8.tcs", samples::ChannelRecordBytes("T\xC3\xA9l\xC3\xA9", 0, 1, 7, 100, 101, 0, 0, 100));
   // 60 bytes fit both record sizes, and unused records tell nothing.
   const std::string unknown = Put("unknown", UnusedChannelRecord() + UnusedChannelRecord());
   const std::string missing = ShellQuote(home.file("missing.bin"));

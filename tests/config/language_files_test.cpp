@@ -152,12 +152,17 @@ TEST(LanguageList, TheExecutablesDirectoryWinsOverTheDataDirectory) {
 TEST(LanguageList, Utf8AndIso88591FilesReadAlike) {
   Languages l;
   // "Français" and "Ελληνικά" in UTF-8 (with a byte-order mark), "Español" in ISO-8859-1.
-  WriteFile(l.exe.file("Tolvarin_FR.lng"), "Fran\xC3\xA7" "ais\r\n7=octets \xC3\xA0 \xE2\x82\xAC\r\n");
-  WriteFile(l.exe.file("Tolvarin_EL.lng"), "\xEF\xBB\xBF\xCE\x95\xCE\xBB\r\n7=\xCE\xB1\xCE\xB2\r\n");
+  WriteFile(l.exe.file("Tolvarin_FR.lng"),
+            "Fran\xC3\xA7"
+            "ais\r\n7=octets \xC3\xA0 \xE2\x82\xAC\r\n");
+  WriteFile(l.exe.file("Tolvarin_EL.lng"),
+            "\xEF\xBB\xBF\xCE\x95\xCE\xBB\r\n7=\xCE\xB1\xCE\xB2\r\n");
   WriteFile(l.exe.file("Tolvarin_ES.lng"), "Espa\xF1ol\r\n7=octetos \xE0\r\n");
   l.controller.ListLanguages("FR");
-  EXPECT_EQ(l.controller.entries(), (std::vector<std::string>{"English [Internal]", "?? [EL]",
-                                                             "Espa\xF1ol [ES]", "Fran\xE7" "ais [FR]"}));
+  EXPECT_EQ(l.controller.entries(),
+            (std::vector<std::string>{"English [Internal]", "?? [EL]", "Espa\xF1ol [ES]",
+                                      "Fran\xE7"
+                                      "ais [FR]"}));
   EXPECT_EQ(l.table[7], "octets \xE0 ?");
   l.controller.Select(2);
   EXPECT_EQ(l.table[7], "octetos \xE0");

@@ -23,15 +23,23 @@ TEST(TextEncoding, ConvertsNamesToSingleByteCharactersWithPlainForms) {
     size_t unmapped;
   } cases[] = {
       {"T\xC3\xA9l\xC3\xA9 Caf\xC3\xA9", "T\xE9l\xE9 Caf\xE9", 0},  // Télé Café
-      {"M\xC3\xBC" "nchen \xC3\x84\xC3\x96\xC3\x9C", "M\xFCnchen \xC4\xD6\xDC", 0},
-      {"Stra\xC3\x9F" "e", "Stra\xDF" "e", 0},                              // ß
-      {"\xC3\x85land \xC3\x98 \xC3\x86", "\xC5land \xD8 \xC6", 0},          // Nordic
-      {"\xC4\x8C" "esk\xC3\xA1 televize", "Cesk\xE1 televize", 1},          // Česká
-      {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1", "??????", 6},    // Ελλάδα
-      {"Euro \xE2\x82\xAC", "Euro ?", 1},                                   // €
-      {"e\xCC\x81t\xC3\xA9", "\xE9t\xE9", 0},                               // e + combining acute
-      {"\xEF\xAC\x81le", "?le", 1},                                         // a ligature stays one byte
-      {"\xEF\xBC\xA1", "A", 1},                                             // full-width A
+      {"M\xC3\xBC"
+       "nchen \xC3\x84\xC3\x96\xC3\x9C",
+       "M\xFCnchen \xC4\xD6\xDC", 0},
+      {"Stra\xC3\x9F"
+       "e",
+       "Stra\xDF"
+       "e",
+       0},                                                          // ß
+      {"\xC3\x85land \xC3\x98 \xC3\x86", "\xC5land \xD8 \xC6", 0},  // Nordic
+      {"\xC4\x8C"
+       "esk\xC3\xA1 televize",
+       "Cesk\xE1 televize", 1},                                           // Česká
+      {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1", "??????", 6},  // Ελλάδα
+      {"Euro \xE2\x82\xAC", "Euro ?", 1},                                 // €
+      {"e\xCC\x81t\xC3\xA9", "\xE9t\xE9", 0},                             // e + combining acute
+      {"\xEF\xAC\x81le", "?le", 1},  // a ligature stays one byte
+      {"\xEF\xBC\xA1", "A", 1},      // full-width A
   };
   for (const auto& c : cases) {
     const ReceiverText t = Utf8ToReceiver(c.utf8);
@@ -53,15 +61,23 @@ TEST(TextEncoding, EveryByteValueComesBackFromUtf8) {
   EXPECT_EQ(Utf8ToReceiver(ReceiverToUtf8(all)).bytes, all);
   EXPECT_TRUE(Utf8ToReceiver(ReceiverToUtf8(all)).unmapped.empty());
   // Bytes that are no UTF-8 stay as they are.
-  EXPECT_EQ(Utf8ToReceiver("A\xE9" "B").bytes, "A\xE9" "B");
+  EXPECT_EQ(Utf8ToReceiver("A\xE9"
+                           "B")
+                .bytes,
+            "A\xE9"
+            "B");
 }
 
 TEST(TextEncoding, NamesCountBytesAfterConversion) {
   // 16 characters, 20 bytes of UTF-8: fits.
-  const ReceiverName fits = ToReceiverName("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9" "ABCDEFGHIJKL");
+  const ReceiverName fits = ToReceiverName(
+      "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+      "ABCDEFGHIJKL");
   EXPECT_TRUE(fits.fits);
   EXPECT_EQ(fits.bytes.size(), 16u);
-  const ReceiverName tooLong = ToReceiverName("\xC3\xA9" "ABCDEFGHIJKLMNOP");
+  const ReceiverName tooLong = ToReceiverName(
+      "\xC3\xA9"
+      "ABCDEFGHIJKLMNOP");
   EXPECT_FALSE(tooLong.fits);
   EXPECT_EQ(tooLong.bytes.size(), 17u);
   EXPECT_EQ(ToReceiverName("\xE2\x82\xAC").unmapped.size(), 1u);
@@ -72,7 +88,10 @@ TEST(TextEncoding, FindsUtf8StoredByteForByte) {
   // Cut at 16 bytes in the middle of a character.
   EXPECT_EQ(MeantNameOfStoredUtf8(std::string("T\xC3\xA9l\xC3\xA9 Caf\xC3\xA9 Plu\xC3", 16)),
             "T\xE9l\xE9 Caf\xE9 Plu");
-  EXPECT_EQ(MeantNameOfStoredUtf8(std::string("\xC4\x8C" "T\0\0", 5)), "CT");
+  EXPECT_EQ(MeantNameOfStoredUtf8(std::string("\xC4\x8C"
+                                              "T\0\0",
+                                              5)),
+            "CT");
   EXPECT_EQ(MeantNameOfStoredUtf8("T\xE9l\xE9"), "");  // a real ISO-8859-1 name
   EXPECT_EQ(MeantNameOfStoredUtf8("NEWS ONE"), "");
   EXPECT_EQ(MeantNameOfStoredUtf8("\xC3"), "");

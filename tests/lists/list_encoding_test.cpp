@@ -44,9 +44,11 @@ struct Encodings : ::testing::Test, testing::TestApp {
 const std::vector<std::string> kNames = {
     "T\xE9l\xE9 Caf\xE9",  // Télé Café
     "M\xFCnchen \xC4\xD6\xDC",
-    "Stra\xDF" "e",
+    "Stra\xDF"
+    "e",
     "\xC5land \xD8 \xC6 \xE5",
-    "Espa\xF1" "a \xE7",
+    "Espa\xF1"
+    "a \xE7",
 };
 
 TEST_F(Encodings, NamesComeBackFromTextAndCsvInBothEncodings) {
@@ -85,8 +87,10 @@ TEST_F(Encodings, EveryByteValueRoundTripsByteForByte) {
 TEST_F(Encodings, CharactersWithoutASingleByteFormAreNamedAndReplacedOnlyOnYes) {
   // Česká, Ελλάδα, Euro €.
   const std::string csv =
-      "001,\xC4\x8C" "esk\xC3\xA1,00,01,00100,00001,00002,00003,00004,00005\r\n"
-      "002,\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1,00,01,00101,00001,00002,00003,00004,00005\r\n"
+      "001,\xC4\x8C"
+      "esk\xC3\xA1,00,01,00100,00001,00002,00003,00004,00005\r\n"
+      "002,\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1,00,01,00101,00001,00002,00003,00004,"
+      "00005\r\n"
       "\r\n"
       "003,Euro \xE2\x82\xAC,00,01,00102,00001,00002,00003,00004,00005\r\n";
   EXPECT_EQ(Import(csv, "in.csv"), "");  // unscripted: the default answer
@@ -110,9 +114,11 @@ TEST_F(Encodings, LongNamesAreCutAtSixteenBytesAfterConversion) {
   // 17 characters, 21 bytes of UTF-8: the 16 bytes kept are whole characters.
   const std::string csv =
       "001,T\xC3\xA9l\xC3\xA9vision Suiss\xC3\xA9,00,01,00100,00001,00002,00003,00004,00005\r\n"
-      "002,\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9" "ABCDEFGHIJKL,00,01,00101,00001,00002,00003,00004,00005\r\n";
-  EXPECT_EQ(Import(csv, "long.csv"),
-            ListOf({"T\xE9l\xE9vision Suiss", "\xE9\xE9\xE9\xE9" "ABCDEFGHIJKL"}));
+      "002,\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+      "ABCDEFGHIJKL,00,01,00101,00001,00002,00003,00004,00005\r\n";
+  EXPECT_EQ(Import(csv, "long.csv"), ListOf({"T\xE9l\xE9vision Suiss",
+                                             "\xE9\xE9\xE9\xE9"
+                                             "ABCDEFGHIJKL"}));
 }
 
 TEST_F(Encodings, TheChosenEncodingOverridesTheDetection) {

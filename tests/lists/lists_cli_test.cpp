@@ -167,9 +167,11 @@ TEST_F(ListCli, ToolsSaveTheImageOnlyWhenTheyChangedIt) {
 
 TEST_F(ListCli, Utf8TextsImportAndExportWithTheirEncoding) {
   // "Télé Café" from a spreadsheet, then "Česká" that the receiver cannot store.
-  testing::WriteFile(home.file("in.csv"),
-                     "001,T\xC3\xA9l\xC3\xA9 Caf\xC3\xA9,00,01,00100,00001,00002,00003,00004,00005\r\n"
-                     "002,\xC4\x8C" "esk\xC3\xA1,00,01,00101,00001,00002,00003,00004,00005\r\n");
+  testing::WriteFile(
+      home.file("in.csv"),
+      "001,T\xC3\xA9l\xC3\xA9 Caf\xC3\xA9,00,01,00100,00001,00002,00003,00004,00005\r\n"
+      "002,\xC4\x8C"
+      "esk\xC3\xA1,00,01,00101,00001,00002,00003,00004,00005\r\n");
   auto r = RunCli(home, "import-tcs --to-list " + Path("TCS") + " " + Path("in.csv"));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("line 2, channel 2 \"Cesk\xE1\": U+010C LATIN CAPITAL LETTER C WITH CARON"),
@@ -188,7 +190,8 @@ TEST_F(ListCli, Utf8TextsImportAndExportWithTheirEncoding) {
   EXPECT_EQ(ReadFile(home.file("TCS2")).substr(0, 9), "T\xC3\xA9l\xC3\xA9 Ca");
   r = RunCli(home, "check --tcs " + Path("TCS2"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("probably meant \"T\xC3\xA9l\xC3\xA9 Caf\xC3\xA9\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("probably meant \"T\xC3\xA9l\xC3\xA9 Caf\xC3\xA9\""), std::string::npos)
+      << r.out;
 
   // Export: the receiver's bytes by default, UTF-8 on request.
   Run("export-tcs --from-list " + Path("TCS") + " " + Path("out.csv"));
