@@ -2,6 +2,7 @@
 // spreadsheets, ISO-8859-1 byte for byte as the program writes by default.
 #include <gtest/gtest.h>
 
+#include "config/setting_keys.h"
 #include "core/file_io.h"
 #include "core/text_encoding.h"
 #include "list_fixtures.h"
@@ -151,6 +152,13 @@ TEST_F(Encodings, AByteOrderMarkDoesNotGarbleTheFirstFixedColumnEntry) {
   EXPECT_EQ(Import(std::string(kUtf8Bom) + text, "n.txt"), ListOf({"NEWS ONE"}));
   form.lists.importEncoding = TextEncoding::Auto;
   EXPECT_EQ(Import(std::string(kUtf8Bom) + text, "n.txt"), ListOf({"NEWS ONE"}));
+}
+
+TEST_F(Encodings, TheStoredUtf8ExportChoiceHoldsFromTheStart) {
+  settings.set(settings::kExportUtf8, "1");
+  app.StartUp();
+  EXPECT_TRUE(form.lists.exportUtf8);
+  EXPECT_EQ(Export(ListOf({"T\xE9l\xE9"}), "t.csv").substr(0, 11), "001,T\xC3\xA9l\xC3\xA9,");
 }
 
 }  // namespace
