@@ -13,6 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   MessageTable table = MessageTable::English();
   ApplyLanguageText(table, text);
+  // The same file as a language file is read: UTF-8 converted.
+  MessageTable decoded = MessageTable::English();
+  ApplyLanguageText(decoded, LanguageFileText(std::string(text)));
+  for (int i = 0; i < MessageTable::kSlots; ++i) (void)decoded[i].size();
   for (int i = 0; i < MessageTable::kSlots; ++i) (void)table[i].size();
   // One line alone: when it is taken, the slot it names holds its text.
   MessageTable one = MessageTable::English();

@@ -2,13 +2,14 @@
 // where the length of the result follows from the text alone, and into the list blocks of an
 // image, where nothing outside the list blocks may change.
 //
-// Input: one option byte, then the text. Bit 0: into memory rather than a file. Bit 1:
-// "Cleanup Names" / the Pioneer swap. Bits 2-3: the maximum ("No Change", 0, 7, 300).
+// Input: one option byte, then the text (UTF-8 or bytes). Bit 0: into memory rather than a file.
+// Bit 1: "Cleanup Names" / the Pioneer swap. Bits 2-3: the maximum ("No Change", 0, 7, 300).
 #include <algorithm>
 #include <cstdio>
 
 #include "app/app_controller.h"
 #include "core/block_table.h"
+#include "core/text_encoding.h"
 #include "core/text_format.h"
 #include "fuzz_support.h"
 #include "lists/list_common.h"
@@ -53,7 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ListOptions& lists = app.form().lists;
   static const char* const kMax[] = {"No Change", "0", "7", "300"};
   const std::string max = kMax[(options >> 2) & 3];
-  const int64_t entries = CountNonBlankLines(text);
+  // The entries of the text as the import reads it: UTF-8 converted, a byte-order mark dropped.
+  std::string decoded = text;
+  if (LooksLikeUtf8(decoded))
+    decoded = Utf8ToReceiver(decoded).bytes;
+  else if (decoded.starts_with(kUtf8Bom))
+    decoded.erase(0, kUtf8Bom.size());
+  const int64_t entries = CountNonBlankLines(decoded);
 
   if (options & 1) {
     app.document().data.Assign(SampleImage());

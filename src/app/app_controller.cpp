@@ -58,6 +58,7 @@ void AppController::StartUp() {
   if (clean == "0") form_.lists.cleanNames = false;
   if (clean == "1") form_.lists.cleanNames = true;
   form_.autoEdit = s.get(settings::kAutoEdit) == "1";
+  form_.lists.exportUtf8 = s.get(settings::kExportUtf8) == "1";
   ReadButtonConfigs(s, form_.buttons);
   knownIdLocations_ = s.get(settings::kKnownIDLocations);
   if (knownIdLocations_.empty()) knownIdLocations_ = settings::kDefaultKnownIDLocations;

@@ -49,6 +49,7 @@ Customisation::Customisation(MainWindow& window, AppController& app, LanguageCon
       http_(http),
       systemInfoTool_(std::move(systemInfoTool)),
       form_(app.services(), languages, app.form().buttons, app.form().autoEdit) {
+  form_.BindExportUtf8(app.form().lists.exportUtf8);
   languages_.translate = [this] {
     FollowLanguageInQt(languages_);
     window_.Form1_Translate();

@@ -10,6 +10,7 @@
 #include "about/about_window.h"
 #include "app/customisation.h"
 #include "app/main_window.h"
+#include "app/plain_text.h"
 #include "app/qt_user_interface.h"
 #include "config/desktop_launcher.h"
 #include "config/qt_http_fetcher.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   SetIdentity();
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvarin")));
+  tolvarin::InstallPlainTextGuard(app);
   // Lets the desktop match the window to its menu entry (and its icon).
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Tolvarin"));
 

@@ -33,7 +33,7 @@ int DiffCmd(const Command& self, Context& c, const std::vector<std::string>& arg
   CompareInput in[2];
   std::string error;
   for (int i = 0; i < 2; ++i)
-    if (!ReadCompareInput(p[static_cast<size_t>(i)], c.texts, in[i], error))
+    if (!ReadCompareInput(p[static_cast<size_t>(i)], c.texts, in[i], error, type))
       return Fail(kUsage, error);
   Comparison result;
   if (!CompareFiles(in[0], in[1], type, result, error)) return Fail(kUsage, error);
@@ -53,7 +53,7 @@ int CheckCmd(const Command& self, Context& c, const std::vector<std::string>& ar
   if (!AskedListType(a, type)) return UsageError(self, "--tcs and --tpt exclude each other");
   CompareInput in;
   std::string error;
-  if (!ReadCompareInput(p[0], c.texts, in, error)) return Fail(kUsage, error);
+  if (!ReadCompareInput(p[0], c.texts, in, error, type)) return Fail(kUsage, error);
   std::vector<Finding> findings;
   if (in.image) {
     findings = CheckImage(in.doc);
@@ -79,8 +79,10 @@ std::vector<Command> DiffCommands() {
        "Usage: tolvarin-cli diff [--tcs|--tpt] [--csv] A B\n"
        "Compares A (old) with B (new). A file of 64 KB or more is an image; a shorter one is a\n"
        "binary list file: --tcs (channels, 30-byte records) or --tpt (transponders, 12-byte\n"
-       "records) says which. Without them the size decides: a whole number of one record\n"
-       "size but not of the other. A size that fits both (a multiple of 60) is read as\n"
+       "records) says which. With --tcs or --tpt a longer file is a list file too, unless it\n"
+       "holds a block of that list or is whole 64 KB blocks that are no whole records.\n"
+       "Without them the size decides: a whole number of one record size but not of the\n"
+       "other. A size that fits both (a multiple of 60) is read as\n"
        "channels when most records in use have a readable name, else as transponders.\n"
        "An image against a list file compares the image's first block of that list.\n"
        "Images: each block whose bytes differ (number, name, range of differing bytes, their\n"
@@ -107,7 +109,8 @@ std::vector<Command> DiffCommands() {
        "    image's first transponder list, or to an unused one (a list file of channels has\n"
        "    no transponders to check against)\n"
        "  - two channels with the same service ID (not 0) on one transponder\n"
-       "  - names with control characters\n"
+       "  - names with control characters, and names that look like UTF-8 stored byte for\n"
+       "    byte, with the name they probably meant\n"
        "  - transponder frequencies outside the Ku band (10700000 to 12750000 kHz), the only\n"
        "    band the receivers' oscillators can store\n"
        "  - a length word that reaches past its block\n"

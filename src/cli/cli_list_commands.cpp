@@ -5,6 +5,7 @@
 #include "cli/cli.h"
 #include "core/block_table.h"
 #include "core/file_io.h"
+#include "core/text_encoding.h"
 #include "core/text_format.h"
 #include "lists/channel_list.h"
 #include "lists/list_common.h"
@@ -23,7 +24,8 @@ struct ConversionArgs {
   std::string text;   // the text or CSV file
   std::string max;    // the maximum box's text
   bool cleanNames = false;
-  int pioneerSwap = -1;  // -1: the default for the source or destination
+  TextEncoding encoding = TextEncoding::Auto;  // an export writes ISO-8859-1 unless told
+  int pioneerSwap = -1;                        // -1: the default for the source or destination
 };
 
 bool ValidMax(const std::string& text, const MessageTable& texts) {
@@ -54,6 +56,10 @@ int ParseConversion(const Command& self, Context& c, const Args& a, List list, b
                                 c.texts[msg::kNoChange] + "\"");
   if (EqualsIgnoreCase(out.max, c.texts[msg::kNoChange])) out.max = c.texts[msg::kNoChange];
   out.cleanNames = a.has("--clean-names");
+  if (a.has("--encoding") && (!ParseTextEncoding(a.value("--encoding"), out.encoding) ||
+                              (exporting && out.encoding == TextEncoding::Auto)))
+    return UsageError(self, exporting ? "--encoding must be latin1 or utf-8"
+                                      : "--encoding must be latin1, utf-8 or auto");
   if (list == List::Transponders) {
     if (a.has("--pioneer-swap") && a.has("--no-pioneer-swap"))
       return UsageError(self, "give --pioneer-swap or --no-pioneer-swap, not both");
@@ -76,6 +82,10 @@ void ApplyOptions(AppSession& s, const ConversionArgs& o, List list) {
   box.text = o.max;
   box.Validate(s.svc.T(msg::kNoChange));
   options.cleanNames = o.cleanNames;
+  // Scripts rely on the exported bytes: only --encoding makes an export UTF-8, whatever the
+  // window's setting says.
+  options.exportUtf8 = o.encoding == TextEncoding::Utf8;
+  options.importEncoding = o.encoding;
   if (o.pioneerSwap >= 0) options.pioneerSwap = o.pioneerSwap == 1;
 }
 
@@ -84,7 +94,7 @@ ListKindId KindOf(List list) {
 }
 
 int Export(const Command& self, Context& c, const std::vector<std::string>& argv, List list) {
-  Args a(argv, {"--from-image", "--from-list", "--max"}, ConversionFlags(list));
+  Args a(argv, {"--from-image", "--from-list", "--max", "--encoding"}, ConversionFlags(list));
   if (a.help()) return std::printf("%s", self.usage.c_str()), kOk;
   ConversionArgs o;
   if (int st = ParseConversion(self, c, a, list, true, o)) return st;
@@ -101,7 +111,7 @@ int Export(const Command& self, Context& c, const std::vector<std::string>& argv
 }
 
 int Import(const Command& self, Context& c, const std::vector<std::string>& argv, List list) {
-  Args a(argv, {"--to-image", "--to-list", "--max"}, ConversionFlags(list));
+  Args a(argv, {"--to-image", "--to-list", "--max", "--encoding"}, ConversionFlags(list));
   if (a.help()) return std::printf("%s", self.usage.c_str()), kOk;
   ConversionArgs o;
   if (int st = ParseConversion(self, c, a, list, false, o)) return st;
@@ -181,7 +191,11 @@ std::string ExportUsage(const char* name, const char* what, bool tpt) {
          "OUT \"-\" is standard output. An existing OUT is replaced only with --yes, and only\n"
          "once the new text is complete; a pipe or a device (/dev/stdout) is written as it is.\n"
          "Options:\n" +
-         kMaxHelp + (tpt ? kSwapHelp : kCleanHelp);
+         kMaxHelp +
+         "  --encoding latin1|utf-8\n"
+         "                       latin1 (default): the receiver's bytes as they are\n"
+         "                       (ISO-8859-1); utf-8: for editors and spreadsheets\n" +
+         (tpt ? kSwapHelp : kCleanHelp);
 }
 
 std::string ImportUsage(const char* name, const char* what, bool tpt) {
@@ -192,8 +206,14 @@ std::string ImportUsage(const char* name, const char* what, bool tpt) {
          " from the text or CSV file IN (the separator is taken from its\n"
          "first line) and writes it into every block of that kind in IMAGE (header lengths\n"
          "updated, IMAGE saved back) or as a binary list file FILE (replaced only with --yes).\n"
+         "A UTF-8 text is converted to the receiver's characters (ISO-8859-1); characters\n"
+         "it cannot store are replaced by their closest plain form only with --yes.\n"
          "Options:\n" +
-         kMaxHelp + (tpt ? kSwapHelp : kCleanHelp);
+         kMaxHelp +
+         "  --encoding latin1|utf-8|auto\n"
+         "                       how IN is read (default auto: UTF-8 when it starts with a\n"
+         "                       byte-order mark or all its non-ASCII bytes are UTF-8)\n" +
+         (tpt ? kSwapHelp : kCleanHelp);
 }
 
 }  // namespace

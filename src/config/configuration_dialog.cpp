@@ -69,6 +69,10 @@ ConfigurationDialog::ConfigurationDialog(ConfigurationForm& form, const MessageT
   auto* misc = new QGridLayout(frame_[2]);
   autoEdit_ = new QCheckBox(frame_[2]);
   autoEdit_->setObjectName("Chk_AStart");
+  exportUtf8_ = new QCheckBox(frame_[2]);
+  exportUtf8_->setObjectName("Chk_Utf8");
+  // Not one of the translated texts: the option came later.
+  exportUtf8_->setText("Export text as UTF-8");
   languageLabel_ = new QLabel(frame_[2]);
   languageLabel_->setObjectName("LblLang");
   language_ = new QComboBox(frame_[2]);
@@ -76,10 +80,11 @@ ConfigurationDialog::ConfigurationDialog(ConfigurationForm& form, const MessageT
   language_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   languageLabel_->setBuddy(language_);
   misc->addWidget(autoEdit_, 0, 0, 1, 2);
-  misc->addWidget(languageLabel_, 1, 0);
-  misc->addWidget(language_, 1, 1);
+  misc->addWidget(exportUtf8_, 1, 0, 1, 2);
+  misc->addWidget(languageLabel_, 2, 0);
+  misc->addWidget(language_, 2, 1);
   misc->setColumnStretch(1, 1);
-  misc->setRowStretch(2, 1);
+  misc->setRowStretch(3, 1);
   lower->addWidget(frame_[2], 3);
 
   frame_[3] = new QGroupBox(this);
@@ -164,6 +169,7 @@ void ConfigurationDialog::Activate() {
   for (const auto& item : shown_.intervals) interval_->addItem(Text(item));
   interval_->setCurrentText(Text(shown_.interval));
   autoEdit_->setChecked(shown_.autoEdit);
+  exportUtf8_->setChecked(shown_.exportUtf8);
   for (int i = 0; i < 2; ++i) {
     name_[i]->setText(Text(shown_.name[i]));
     file_[i]->setText(Text(shown_.file[i]));
@@ -188,6 +194,7 @@ ConfigurationFields ConfigurationDialog::Fields() const {
     f.prgDir[i] = programDir_[i]->isChecked();
   }
   f.autoEdit = autoEdit_->isChecked();
+  f.exportUtf8 = exportUtf8_->isChecked();
   f.autoCheck = autoCheck_->isChecked();
   f.interval = Bytes(interval_->currentText());
   return f;

@@ -51,7 +51,7 @@ class ConfigurationDialog : public QDialog {
   QLineEdit *name_[2], *file_[2], *param_[2];
   QPushButton* selector_[2];
   QRadioButton *programDir_[2], *dataDir_[2];
-  QCheckBox *autoEdit_, *autoCheck_;
+  QCheckBox *autoEdit_, *exportUtf8_, *autoCheck_;
   QLabel *languageLabel_, *intervalLabel_;
   QComboBox *language_, *interval_;
   QPushButton *checkUpdate_, *ok_, *cancel_;

@@ -1,5 +1,6 @@
 #include "config/configuration_form.h"
 
+#include "config/setting_keys.h"
 #include "config/update_check.h"
 #include "core/data_files.h"
 #include "core/text_format.h"
@@ -13,6 +14,7 @@ ConfigurationFields ConfigurationForm::Activate() const {
   for (int i = 1; i <= 14; ++i) f.intervals.push_back(std::to_string(i));
   f.interval = s.interval <= 0 || s.interval > 14 ? "7" : std::to_string(s.interval);
   f.autoEdit = autoEdit_;
+  f.exportUtf8 = exportUtf8_ ? *exportUtf8_ : svc_.settings.get(settings::kExportUtf8) == "1";
   for (int i = 0; i < 2; ++i) {
     f.name[i] = buttons_[i].name;
     f.file[i] = buttons_[i].file;
@@ -44,6 +46,8 @@ void ConfigurationForm::Ok(const ConfigurationFields& f) {
     buttons_[i].prgDir = f.prgDir[i];
   }
   autoEdit_ = f.autoEdit;
+  if (exportUtf8_) *exportUtf8_ = f.exportUtf8;
+  svc_.settings.set(settings::kExportUtf8, f.exportUtf8 ? "1" : "0");
   languages_.StoreChoice(svc_.settings);
   // The list offers 1 to 14 only; a text that is no positive whole number counts as 7.
   int64_t interval = LeadingNumber(f.interval);

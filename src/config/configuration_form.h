@@ -16,6 +16,7 @@ struct ConfigurationFields {
   std::string name[2], file[2], param[2];  // TxtName1/2, TxtFile1/2, TxtParam1/2
   bool prgDir[2] = {false, false};         // Option1 / Option3 selected
   bool autoEdit = false;                   // Chk_AStart
+  bool exportUtf8 = false;                 // "Export text as UTF-8"
   bool autoCheck = true;                   // Chk_Auto
   std::vector<std::string> intervals;      // Cmb_Int items "1" to "14"
   std::string interval;                    // Cmb_Int text
@@ -38,6 +39,9 @@ class ConfigurationForm {
   // CmdCancel: the stored language again.
   void Cancel();
 
+  // The list option "Export text as UTF-8" follows OK at once; it is also stored then.
+  void BindExportUtf8(bool& option) { exportUtf8_ = &option; }
+
   LanguageController& languages() { return languages_; }
   const ButtonConfigs& buttons() const { return buttons_; }
 
@@ -46,6 +50,7 @@ class ConfigurationForm {
   LanguageController& languages_;
   ButtonConfigs& buttons_;
   bool& autoEdit_;
+  bool* exportUtf8_ = nullptr;
 };
 
 }  // namespace tolvarin

@@ -9,6 +9,7 @@
 
 #include "config/message_ids.h"
 #include "config/setting_keys.h"
+#include "core/text_encoding.h"
 #include "core/text_format.h"
 
 namespace tolvarin {
@@ -70,15 +71,24 @@ bool ReadText(const std::string& path, std::string& out) {
   return true;
 }
 
-// The first line of a file; false when it cannot be opened or read.
+// The first line of a file's content, read as a language file is; false when it cannot be
+// opened or read.
 bool FirstLine(const std::string& path, std::string& line) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f.is_open()) return false;
-  std::getline(f, line);
-  if (f.bad()) return false;
-  const size_t cr = line.find('\r');
-  if (cr != std::string::npos) line.resize(cr);
+  std::string content;
+  if (!ReadText(path, content)) return false;
+  content = LanguageFileText(std::move(content));
+  line = content.substr(0, content.find_first_of("\r\n"));
   return true;
+}
+
+bool TooLarge(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  return !ec && size > static_cast<uintmax_t>(kMaxLanguageFileBytes);
+}
+
+std::string TooLargeText(const std::string& path) {
+  return "The language file " + path + " is larger than 1 MB and is skipped.";
 }
 
 }  // namespace
@@ -131,6 +141,11 @@ long long LeadingWholeNumber(std::string_view text) {
   if (v >= kLimit) return static_cast<long long>(kLimit);
   if (v <= -kLimit) return -static_cast<long long>(kLimit);
   return static_cast<long long>(v);
+}
+
+std::string LanguageFileText(std::string content) {
+  if (!LooksLikeUtf8(content)) return content;
+  return Utf8ToReceiver(content).bytes;
 }
 
 bool ApplyLanguageLine(MessageTable& table, std::string_view line) {
@@ -195,6 +210,10 @@ void LanguageController::ListLanguages(const std::string& currentCode) {
       for (size_t e = 0; e < d && !shadowed; ++e)
         for (const FoundFile& g : listings[e]) shadowed |= EqualsIgnoreCase(g.name, f.name);
       if (shadowed) continue;
+      if (TooLarge(f.path)) {
+        ui_.message(TooLargeText(f.path), Icon::Exclamation);
+        continue;
+      }
       std::string name;
       if (!FirstLine(f.path, name)) continue;
       name = name.substr(0, 50);
@@ -229,8 +248,12 @@ void LanguageController::LoadLanguageFile(const std::string& code) {
     // A directory of that name, or a file that cannot be opened, loads nothing, silently.
     std::error_code ec;
     std::string content;
-    if (std::filesystem::is_regular_file(found, ec) && ReadText(found, content))
-      ApplyLanguageText(table_, content);
+    if (!std::filesystem::is_regular_file(found, ec)) return;
+    if (TooLarge(found)) {
+      ui_.message(TooLargeText(found), Icon::Exclamation);
+      return;
+    }
+    if (ReadText(found, content)) ApplyLanguageText(table_, LanguageFileText(std::move(content)));
     return;
   }
   const std::string path = directories_.front() + "/" + wanted;
@@ -263,7 +286,7 @@ std::string LanguageTemplate(const MessageTable& table, const std::string& displ
   out += kCrLf;
   out += "; blanks around a text are dropped. Save as Tolvarin_XX.lng (XX: the language code),";
   out += kCrLf;
-  out += "; ISO-8859-1.";
+  out += "; ISO-8859-1 or UTF-8.";
   out += kCrLf;
   for (int i = 0; i < MessageTable::kSlots; ++i) out += std::to_string(i) + "=" + table[i] + kCrLf;
   return out;

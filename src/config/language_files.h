@@ -1,8 +1,10 @@
 // Language files: discovery, loading over the message table, and the language selection that
-// the Configuration window's list drives. A language file is ISO-8859-1 text: line 1 the name
-// shown in the list, then lines "N=text" that replace text N of the table.
+// the Configuration window's list drives. A language file is text: line 1 the name shown in
+// the list, then lines "N=text" that replace text N of the table. It is read as UTF-8 when it
+// starts with a byte-order mark or all its non-ASCII bytes are UTF-8, else as ISO-8859-1.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,14 @@ namespace tolvarin {
 double LeadingValue(std::string_view text);
 // The same rounded to a whole number, halves to the even neighbour.
 long long LeadingWholeNumber(std::string_view text);
+
+// Larger language files are skipped: a real one is a few kilobytes, and a huge file in the
+// program's folder would otherwise be read into memory at every start.
+inline constexpr int64_t kMaxLanguageFileBytes = 1 << 20;
+
+// A language file's content in the table's characters (ISO-8859-1): UTF-8 is converted, each
+// character without a single-byte form becoming its plain form.
+std::string LanguageFileText(std::string content);
 
 // One line after line 1 applied to the table; false when the line is ignored.
 bool ApplyLanguageLine(MessageTable& table, std::string_view line);

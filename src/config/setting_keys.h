@@ -41,6 +41,9 @@ inline constexpr const char* kVerifyReads = "VerifyReads";
 // "Read first (backup, skip unchanged)" of the write mode: "1" reads each selected segment
 // before the write, keeps it as a backup and leaves the unchanged ones alone.
 inline constexpr const char* kReadFirst = "ReadFirst";
+// "Export text as UTF-8" of the Configuration window: "1" writes list texts as UTF-8 instead of
+// the receiver's bytes.
+inline constexpr const char* kExportUtf8 = "ExportUtf8";
 // Not a registry value of the original layout either: the update site's base address, where
 // "Version.inf" is fetched from.
 inline constexpr const char* kUpdateAddress = "UpdateAddress";

@@ -1,13 +1,22 @@
 #include "lists/channel_list.h"
 
+#include <algorithm>
+
+#include "core/text_encoding.h"
 #include "core/text_format.h"
 #include "lists/list_common.h"
 
 namespace tolvarin {
 namespace {
 
-const ListKind kChannels{"TCS", msg::kTcs, kChannelRecordSize, msg::kConvertingTcs,
-                         &ListOptions::tcsMax};
+std::string CutAtZero(std::string name);
+
+std::string NameOfLine(std::string_view line, char separator) {
+  return CutAtZero(ParseChannelLine(line, separator, false).substr(0, 16));
+}
+
+const ListKind kChannels{
+    "TCS", msg::kTcs, kChannelRecordSize, msg::kConvertingTcs, &ListOptions::tcsMax, &NameOfLine};
 
 uint16_t Word(std::string_view r, size_t at) {
   return static_cast<uint16_t>(BytesToLong(r.substr(at, 2)));
@@ -92,6 +101,18 @@ void FormatChannelLines(ListContext& lc, int64_t maxEntries, bool csv) {
   for (int64_t i = n + 1; i <= maxEntries; ++i) lines.push_back(ChannelFillingLine(i));
 }
 
+std::string StoredUtf8Note(std::string_view record) {
+  const std::string meant = MeantNameOfStoredUtf8(record.substr(0, 16));
+  if (meant.empty()) return {};
+  return "  (UTF-8 stored byte for byte? probably \"" + meant + "\")";
+}
+
+void NoteStoredUtf8Names(std::string_view list, std::vector<std::string>& lines) {
+  const size_t n = std::min(lines.size(), list.size() / kChannelRecordSize);
+  for (size_t i = 0; i < n; ++i)
+    lines[i] += StoredUtf8Note(list.substr(i * kChannelRecordSize, kChannelRecordSize));
+}
+
 std::string ParseChannelLine(std::string_view line, char separator, bool clean) {
   std::string name;
   uint8_t use, tp;
@@ -119,7 +140,32 @@ std::string ParseChannelLine(std::string_view line, char separator, bool clean) 
 }
 
 bool ExportChannelList(ListContext& lc, const std::string& source, const std::string& destination) {
-  return ExportList(lc, kChannels, source, destination, &FormatChannelLines);
+  if (!ExportList(lc, kChannels, source, destination, &FormatChannelLines)) return false;
+  // A line break inside a name reads back only from a text whose lines keep their CR LF; an
+  // editor or another program may well split it.
+  if (!lc.options.cleanNames) {
+    const std::string_view all(lc.buffers.buffer);
+    const int64_t n = std::min<int64_t>(static_cast<int64_t>(lc.buffers.lines.size()),
+                                        static_cast<int64_t>(all.size()) / kChannelRecordSize);
+    int64_t first = 0, count = 0;
+    for (int64_t i = 1; i <= n; ++i) {
+      const std::string name =
+          CutAtZero(std::string(all.substr(static_cast<size_t>((i - 1) * kChannelRecordSize), 16)));
+      if (std::any_of(name.begin(), name.end(),
+                      [](char ch) { return static_cast<uint8_t>(ch) < 0x20; }) &&
+          count++ == 0)
+        first = i;
+    }
+    if (count > 0)
+      lc.svc.ui.message(std::to_string(count) +
+                            " channel name(s) hold line breaks or other control characters "
+                            "(first: channel " +
+                            std::to_string(first) +
+                            "); a program that edits the text may split or change them. "
+                            "\"Cleanup Names\" removes them.",
+                        Icon::Exclamation);
+  }
+  return true;
 }
 
 bool ImportChannelList(ListContext& lc, const std::string& destination,

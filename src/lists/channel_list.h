@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lists/list_context.h"
 
@@ -32,6 +33,12 @@ std::string FormatChannelLine(int64_t number, std::string_view record, bool csv,
 // ListBuffer to ListLines: at most maxEntries lines of entries when maxEntries > 0, then
 // filling lines up to maxEntries. Names are cleaned while "Cleanup Names" is on.
 void FormatChannelLines(ListContext& lc, int64_t maxEntries, bool csv);
+
+// The note a viewer shows after a channel's line when its name looks like UTF-8 stored byte
+// for byte ("TÃ©lÃ©"), naming the name it probably meant; empty otherwise.
+std::string StoredUtf8Note(std::string_view record);
+// Appends that note to each of lines (one per record of list, in order) that needs it.
+void NoteStoredUtf8Names(std::string_view list, std::vector<std::string>& lines);
 
 // One non-blank text line to a record. separator ' ' means fixed columns; clean applies to
 // fixed-column names only.

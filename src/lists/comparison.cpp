@@ -141,7 +141,7 @@ std::string BlockTitle(const RegionDifference& r) {
 }  // namespace
 
 bool ReadCompareInput(const std::string& path, const MessageTable& texts, CompareInput& out,
-                      std::string& error) {
+                      std::string& error, std::optional<ListType> named) {
   std::string bytes, reason;
   if (!ReadFileBytes(path, bytes, reason)) {
     error = "cannot read " + path + ": " + reason;
@@ -154,6 +154,16 @@ bool ReadCompareInput(const std::string& path, const MessageTable& texts, Compar
     out.doc.currentFileName = path;
     std::string knownIds = settings::kDefaultKnownIDLocations;
     ScanBlocks(out.doc, texts, knownIds);
+    if (named) {
+      const int64_t size = out.doc.data.size();
+      const bool wholeBlocks = size % kMinImageSize == 0;
+      const bool wholeRecords = size % RecordSizeOf(*named) == 0;
+      if (!(wholeBlocks && !wholeRecords) && FirstBlockOf(out.doc, *named) < 0) {
+        out.image = false;
+        out.list = out.doc.data.bytes();
+        out.doc = {};
+      }
+    }
   } else {
     out.list = std::move(bytes);
   }

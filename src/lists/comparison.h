@@ -26,9 +26,12 @@ struct CompareInput {
   std::string list;  // the list file's bytes
 };
 
-// Reads path; false with the reason in error when it cannot be read or is empty.
+// Reads path; false with the reason in error when it cannot be read or is empty. With a named
+// kind of list, a file of kMinImageSize or more is a list file of that kind unless it reads as
+// an image: its size a whole number of 64 KB blocks that is no whole number of records, or a
+// block of that kind found in it.
 bool ReadCompareInput(const std::string& path, const MessageTable& texts, CompareInput& out,
-                      std::string& error);
+                      std::string& error, std::optional<ListType> named = std::nullopt);
 
 struct BlockComparison {
   RegionDifference bytes;

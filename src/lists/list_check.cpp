@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/block_table.h"
+#include "core/text_encoding.h"
 #include "core/text_format.h"
 #include "lists/list_common.h"
 #include "lists/max_entries_box.h"
@@ -75,6 +76,10 @@ struct Checker {
         if (b < 0x20 || (b >= 0x7F && b < 0xA0)) controls += "\\x" + HexPad(b, 2);
       }
       if (!controls.empty()) add("name holds control characters " + controls);
+      const std::string meant = MeantNameOfStoredUtf8(c.name);
+      if (!meant.empty())
+        add("name looks like UTF-8 stored byte for byte; probably meant \"" + PrintableName(meant) +
+            "\"");
     }
     Length(ListType::Channels, n);
   }

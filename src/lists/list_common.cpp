@@ -7,6 +7,7 @@
 #include "core/block_table.h"
 #include "core/file_io.h"
 #include "core/file_questions.h"
+#include "core/text_encoding.h"
 #include "core/text_format.h"
 #include "core/write_error.h"
 
@@ -82,8 +83,39 @@ std::string CleanName(std::string name) {
   return name;
 }
 
+namespace {
+
+// True when CR LF ends more lines than a lone CR or LF does.
+bool EndsLinesWithCrLf(std::string_view text) {
+  int64_t crlf = 0, lone = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      ++crlf;
+      ++i;
+    } else if (text[i] == '\r' || text[i] == '\n') {
+      ++lone;
+    }
+  }
+  return crlf > lone;
+}
+
+}  // namespace
+
 std::vector<std::string_view> SplitTextLines(std::string_view text) {
   std::vector<std::string_view> lines;
+  if (EndsLinesWithCrLf(text)) {
+    size_t begin = 0;
+    while (begin < text.size()) {
+      const size_t end = text.find("\r\n", begin);
+      if (end == std::string_view::npos) {
+        lines.push_back(text.substr(begin));
+        break;
+      }
+      lines.push_back(text.substr(begin, end - begin));
+      begin = end + 2;
+    }
+    return lines;
+  }
   size_t begin = 0;
   while (begin < text.size()) {
     const size_t end = text.find_first_of("\r\n", begin);
@@ -110,7 +142,8 @@ int64_t CountNonBlankLines(std::string_view text) {
 }
 
 char DetectSeparator(std::string_view text) {
-  const std::string_view first = text.substr(0, text.find_first_of("\r\n"));
+  const std::vector<std::string_view> lines = SplitTextLines(text);
+  const std::string_view first = lines.empty() ? std::string_view{} : lines.front();
   char best = ' ';
   int64_t bestCount = 0;
   for (char candidate : {' ', ',', ';'}) {
@@ -307,7 +340,58 @@ bool ExportList(ListContext& lc, const ListKind& kind, const std::string& source
   lc.svc.ShowStatus(lc.svc.T(kind.convertingText));
   format(lc, maxEntries, IsCsvName(destination));
   lc.svc.ShowStatus(lc.svc.T(msg::kWriting), destination);
-  return WriteListFile(lc, destination, JoinLines(lc.buffers.lines));
+  const std::string text = JoinLines(lc.buffers.lines);
+  return WriteListFile(lc, destination, lc.options.exportUtf8 ? ReceiverToUtf8(text) : text);
+}
+
+bool DecodeListText(ListContext& lc, const ListKind& kind, std::string& text) {
+  const TextEncoding encoding = lc.options.importEncoding;
+  const bool utf8 =
+      encoding == TextEncoding::Utf8 || (encoding == TextEncoding::Auto && LooksLikeUtf8(text));
+  if (!utf8) {
+    // A byte-order mark in front of a text read byte for byte would garble the first entry.
+    if (std::string_view(text).starts_with(kUtf8Bom)) text.erase(0, kUtf8Bom.size());
+    return true;
+  }
+  ReceiverText converted = Utf8ToReceiver(text);
+  if (!converted.unmapped.empty()) {
+    const std::string& bytes = converted.bytes;
+    const std::vector<std::string_view> lines = SplitTextLines(bytes);
+    const char separator = DetectSeparator(bytes);
+    constexpr size_t kShown = 10;
+    std::string q = "The text holds characters that the receiver cannot store:";
+    size_t line = 0;
+    int64_t entry = 0;
+    for (size_t i = 0; i < converted.unmapped.size() && i < kShown; ++i) {
+      const UnmappedCharacter& u = converted.unmapped[i];
+      // The line holding the character, counting entries (non-blank lines) on the way.
+      while (line < lines.size()) {
+        const auto end =
+            static_cast<size_t>(lines[line].data() - bytes.data()) + lines[line].size();
+        if (u.offset < end) break;
+        if (!IsBlankLine(lines[line])) ++entry;
+        ++line;
+      }
+      const std::string_view at = line < lines.size() ? lines[line] : std::string_view{};
+      q += std::string(kCrLf) + "line " + std::to_string(line + 1);
+      if (line < lines.size() && !IsBlankLine(at)) {
+        q += std::string(", ") +
+             (std::string_view(kind.typeName) == "TCS" ? "channel" : "transponder") + " " +
+             std::to_string(entry + 1);
+        if (kind.entryName) q += " \"" + kind.entryName(at, separator) + "\"";
+      }
+      q += ": " + CharacterName(u.codePoint);
+    }
+    if (converted.unmapped.size() > kShown)
+      q += std::string(kCrLf) + "and " + std::to_string(converted.unmapped.size() - kShown) +
+           " more";
+    q += std::string(kCrLf) +
+         "Replace each by its closest plain form (the letter without its accent, "
+         "otherwise \"?\")?";
+    if (lc.svc.ui.ask(q, Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes) return false;
+  }
+  text = std::move(converted.bytes);
+  return true;
 }
 
 bool BeginImport(ListContext& lc, const ListKind& kind, const std::string& destination,
@@ -319,6 +403,10 @@ bool BeginImport(ListContext& lc, const ListKind& kind, const std::string& desti
   }
   if (!CheckFiles(lc, textFile, destination)) return false;
   if (!ReadListSource(lc, textFile, text)) return false;
+  if (!DecodeListText(lc, kind, text)) {
+    lc.declined = true;
+    return false;
+  }
   const int64_t count = CountNonBlankLines(text);
   // An empty file is far more often a mistake (the wrong file, a download that failed) than a
   // wish to lose every entry.
@@ -336,7 +424,20 @@ bool BeginImport(ListContext& lc, const ListKind& kind, const std::string& desti
 bool FinishImport(ListContext& lc, const ListKind& kind, const std::string& destination) {
   lc.svc.ShowStatus(lc.svc.T(msg::kWriting), destination);
   if (destination == kMemoryName) return StoreListBlock(lc, kind.typeName);
-  return WriteListFile(lc, destination, lc.buffers.buffer);
+  if (!WriteListFile(lc, destination, lc.buffers.buffer)) return false;
+  // Going into memory, a list too long for its block is cut only when the user agrees; a
+  // list file is written as asked, but not without a word.
+  const bool channels = std::string_view(kind.typeName) == "TCS";
+  int64_t most = 0;
+  for (const auto& c : channels ? ChannelMaxChoices() : TransponderMaxChoices())
+    most = std::max(most, LeadingNumber(c));
+  const auto count = static_cast<int64_t>(lc.buffers.buffer.size()) / kind.recordSize;
+  if (count > most)
+    lc.svc.ui.message(destination + " holds " + std::to_string(count) +
+                          (channels ? " channels" : " transponders") + ", more than the " +
+                          std::to_string(most) + " a receiver's list can take.",
+                      Icon::Exclamation);
+  return true;
 }
 
 }  // namespace tolvarin

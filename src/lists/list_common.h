@@ -53,9 +53,10 @@ bool IsCsvName(const std::string& fileName);
 // the first 0x00; the name keeps its length, with 0x00 appended for each removed character.
 std::string CleanName(std::string name);
 
-// The lines of a text file: a line ends at CR LF, a lone CR or a lone LF, so files saved on any
-// system read alike. A name byte of 0x0A or 0x0D therefore ends its line: such a name does not
-// come back from text as it was.
+// The lines of a text file. In a text whose lines end mostly in CR LF (as the exports write
+// them) only CR LF ends a line, so a name holding a lone 0x0A or 0x0D byte comes back as it
+// was; otherwise a line ends at CR LF, a lone CR or a lone LF, so files saved on any system
+// read alike.
 std::vector<std::string_view> SplitTextLines(std::string_view text);
 // A line that is empty after trimming blanks is skipped by the imports and not counted.
 bool IsBlankLine(std::string_view line);
@@ -115,7 +116,15 @@ struct ListKind {
   int recordSize;        // 30 or 12
   int convertingText;    // "Converting TCS..." or "Converting TPT..."
   MaxEntriesBox ListOptions::*box;
+  // The name an entry's text line gives, for messages; null for a list without names.
+  std::string (*entryName)(std::string_view line, char separator) = nullptr;
 };
+
+// A text read in the receiver's single-byte characters: a leading byte-order mark is dropped,
+// and a UTF-8 text (as the options say or, by default, as its content shows) is converted.
+// Characters without a single-byte form are named, line and entry, and replaced by their plain
+// form only when the user agrees; false (text unchanged) when not.
+bool DecodeListText(ListContext& lc, const ListKind& kind, std::string& text);
 
 // The common steps of an export: checks, reading the source (a binary list file or the first
 // block of the kind in memory), the maximum, formatting and writing the text. format fills

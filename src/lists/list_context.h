@@ -8,6 +8,7 @@
 #include "config/message_table.h"
 #include "core/document.h"
 #include "core/services.h"
+#include "core/text_encoding.h"
 #include "lists/max_entries_box.h"
 
 namespace tolvarin {
@@ -18,6 +19,10 @@ struct ListOptions {
   bool pioneerSwap = false;  // "Pioneer/Servi8 TPTSwap"
   MaxEntriesBox tcsMax;
   MaxEntriesBox tptMax;
+  // How an imported text is read; Auto tells UTF-8 from ISO-8859-1 by the content.
+  TextEncoding importEncoding = TextEncoding::Auto;
+  // "Export text as UTF-8"; otherwise the text holds the receiver's bytes as they are.
+  bool exportUtf8 = false;
 
   // Fills the maximum boxes (transponder box first) in the current language.
   void FillMaxBoxes(const MessageTable& texts);

@@ -43,9 +43,10 @@ BlockView ShowBlock(const Services& svc, const Document& doc, const ListOptions&
     buffers.buffer = doc.data.Read(doc.blocks[k].start, doc.blocks[k].length);
     ListContext lc{svc, copy, viewOptions, buffers};
     svc.ShowStatus(svc.T(channels ? msg::kConvertingTcs : msg::kConvertingTpt));
-    if (channels)
+    if (channels) {
       FormatChannelLines(lc, 0, false);
-    else
+      NoteStoredUtf8Names(buffers.buffer, buffers.lines);
+    } else
       FormatTransponderLines(lc, 0, false);
     v.listLines = std::move(buffers.lines);
   }

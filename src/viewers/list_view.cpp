@@ -40,9 +40,10 @@ ListFileView LoadOne(const Services& svc, const ListOptions& options, int32_t bl
   Document none;
   ListOptions viewOptions = options;
   ListContext lc{svc, none, viewOptions, buffers};
-  if (channels)
+  if (channels) {
     FormatChannelLines(lc, 0, false);
-  else
+    NoteStoredUtf8Names(buffers.buffer, buffers.lines);
+  } else
     FormatTransponderLines(lc, 0, false);
   for (std::string& line : buffers.lines) {
     if (channels)

@@ -197,6 +197,13 @@ TEST_F(Cli, LanguageTemplateWritesTheWholeTable) {
   EXPECT_EQ(RunCli(home, "--yes language-template " + ShellQuote(out)).status, 0);
   EXPECT_EQ(testing::ReadFile(out).substr(0, 9), "English\r\n");
   EXPECT_EQ(RunCli(home, "language-template").status, 2);
+  // The name is line 1: a line break in it would turn the rest into texts.
+  for (const char* name : {"'Neder\nlands'", "\"$(printf 'Neder\\rlands')\""}) {
+    const auto bad = RunCli(home, "--yes language-template " + ShellQuote(out) + " --name " + name);
+    EXPECT_EQ(bad.status, 2) << name;
+    EXPECT_NE(bad.err.find("--name must be one line"), std::string::npos) << bad.err;
+  }
+  EXPECT_EQ(testing::ReadFile(out).substr(0, 9), "English\r\n");
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ TEST_F(DiffCli, ExitStatusesAndWhatTheyPrint) {
   std::string damaged = samples::ChannelRecordBytes("Ch\x01", 0, 1, 7, 100, 101, 0, 0, 100);
   const std::string a = Put("a.bin", image), b = Put("b.bin", changed);
   const std::string bad = Put("bad.tcs", damaged);
+  const std::string utf8 = Put(
+      "utf8.tcs", samples::ChannelRecordBytes("T\xC3\xA9l\xC3\xA9", 0, 1, 7, 100, 101, 0, 0, 100));
   // 60 bytes fit both record sizes, and unused records tell nothing.
   const std::string unknown = Put("unknown", UnusedChannelRecord() + UnusedChannelRecord());
   const std::string missing = ShellQuote(home.file("missing.bin"));
@@ -45,6 +47,10 @@ TEST_F(DiffCli, ExitStatusesAndWhatTheyPrint) {
       {"check " + a, 0, "No findings.\n", ""},
       {"check " + bad, 1,
        "TCS channel 1 \"Ch\\x01\": name holds control characters \\x01\n1 finding\n", ""},
+      {"check " + utf8, 1,
+       "TCS channel 1 \"T\xC3\x83\xC2\xA9l\xC3\x83\xC2\xA9\": name looks like UTF-8 stored "
+       "byte for byte; probably meant \"T\xC3\xA9l\xC3\xA9\"\n1 finding\n",
+       ""},
       {"check " + missing, 2, "", "cannot read"},
       {"check " + unknown, 2, "", "say --tcs or --tpt"},
       {"check --tcs " + unknown, 0, "No findings.\n", ""},
@@ -58,6 +64,41 @@ TEST_F(DiffCli, ExitStatusesAndWhatTheyPrint) {
   const auto help = RunCli(home, "diff --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: tolvarin-cli diff", 0), 0u);
+}
+
+TEST_F(DiffCli, ALongListFileIsTheNamedKindOfList) {
+  std::string list;
+  for (int i = 0; i < 4000; ++i)
+    list += samples::ChannelRecordBytes("Ch " + std::to_string(i), 0, 1,
+                                        static_cast<uint16_t>(i + 1), 100, 101, 0, 0, 100);
+  std::string changed = list;
+  changed[30 * 3000 + 18 + 1] ^= 0x01;  // channel 3001's service ID
+  const std::string a = Put("a.tcs", list), b = Put("b.tcs", changed);
+  auto r = RunCli(home, "check --tcs " + a);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "TCS list: 4000 channels, more than the largest choice of the maximum box (2182)\n"
+            "1 finding\n");
+  r = RunCli(home, "diff --tcs " + a + " " + b);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("channel 3001 \"Ch 3000\" changed: sid 3001 -> 3000"), std::string::npos)
+      << r.out;
+  // A sample image given with --tcs stays an image.
+  const std::string image = Put("img.bin", samples::MakeSampleImage({}));
+  EXPECT_EQ(RunCli(home, "check --tcs " + image).status, 0);
+  EXPECT_EQ(RunCli(home, "diff --tcs " + image + " " + image).status, 0);
+
+  // The import writes such a list file, and says that it is too long.
+  std::string text;
+  for (int i = 1; i <= 4000; ++i)
+    text += std::to_string(i) + ",Ch,00,01,00001,00100,00101,00000,00000,00100\r\n";
+  testing::WriteFile(home.file("long.csv"), text);
+  r = RunCli(home, "import-tcs --to-list " + ShellQuote(home.file("L.tcs")) + " " +
+                       ShellQuote(home.file("long.csv")));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("holds 4000 channels, more than the 2182 a receiver's list can take."),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(DiffCli, AnImagesListBlockAgainstAListFile) {

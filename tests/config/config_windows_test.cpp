@@ -81,6 +81,17 @@ void SaveShot(QWidget* w, const char* name) {
   }
 }
 
+TEST(ConfigurationWindow, LanguageTextsShowAsTheCharactersTheyHold) {
+  Desktop d("Nederlands\r\n169=<b>Taal</b><img src=\"x.png\">\r\n");
+  d.languages.Select(1);
+  ConfigurationDialog& dlg = d.custom->configuration();
+  dlg.show();
+  auto* label = d.find<QLabel>(&dlg, "LblLang");
+  EXPECT_EQ(label->text(), "<b>Taal</b><img src=\"x.png\">");
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  dlg.reject();
+}
+
 TEST(ConfigurationWindow, FilledWhenOpenedAndStoredOnOk) {
   Desktop d(kDutch);
   d.app.form().buttons[0] = {"Edit", "/usr/bin/gedit", "\"%tcst\"", true};
@@ -115,6 +126,10 @@ TEST(ConfigurationWindow, FilledWhenOpenedAndStoredOnOk) {
   d.find<QLineEdit>(&dlg, "TxtFile2")->setText("/usr/bin/hexedit");
   d.find<QRadioButton>(&dlg, "Option3")->setChecked(true);
   d.find<QCheckBox>(&dlg, "Chk_AStart")->setChecked(false);
+  auto* utf8 = d.find<QCheckBox>(&dlg, "Chk_Utf8");
+  EXPECT_EQ(utf8->text(), "Export text as UTF-8");
+  EXPECT_FALSE(utf8->isChecked());
+  utf8->setChecked(true);
   interval->setCurrentText("10");
   d.find<QPushButton>(&dlg, "CmdOK")->click();
   EXPECT_FALSE(dlg.isVisible());
@@ -123,6 +138,9 @@ TEST(ConfigurationWindow, FilledWhenOpenedAndStoredOnOk) {
   EXPECT_EQ(d.app.form().buttons[0].name, "");
   EXPECT_TRUE(d.app.form().buttons[1].prgDir);
   EXPECT_FALSE(d.app.form().autoEdit);
+  // The next export writes UTF-8, and later runs keep the choice.
+  EXPECT_TRUE(d.app.form().lists.exportUtf8);
+  EXPECT_EQ(d.settings.get(settings::kExportUtf8), "1");
   EXPECT_EQ(d.settings.get(settings::kLanguage), "NL");
   EXPECT_EQ(d.settings.get(settings::kAutoCheckInterval), "10");
 

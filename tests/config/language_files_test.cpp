@@ -149,6 +149,54 @@ TEST(LanguageList, TheExecutablesDirectoryWinsOverTheDataDirectory) {
   EXPECT_EQ(l.table[7], "octetos");
 }
 
+TEST(LanguageList, Utf8AndIso88591FilesReadAlike) {
+  Languages l;
+  // "Français" and "Ελληνικά" in UTF-8 (with a byte-order mark), "Español" in ISO-8859-1.
+  WriteFile(l.exe.file("Tolvarin_FR.lng"),
+            "Fran\xC3\xA7"
+            "ais\r\n7=octets \xC3\xA0 \xE2\x82\xAC\r\n");
+  WriteFile(l.exe.file("Tolvarin_EL.lng"),
+            "\xEF\xBB\xBF\xCE\x95\xCE\xBB\r\n7=\xCE\xB1\xCE\xB2\r\n");
+  WriteFile(l.exe.file("Tolvarin_ES.lng"), "Espa\xF1ol\r\n7=octetos \xE0\r\n");
+  l.controller.ListLanguages("FR");
+  EXPECT_EQ(l.controller.entries(),
+            (std::vector<std::string>{"English [Internal]", "?? [EL]", "Espa\xF1ol [ES]",
+                                      "Fran\xE7"
+                                      "ais [FR]"}));
+  EXPECT_EQ(l.table[7], "octets \xE0 ?");
+  l.controller.Select(2);
+  EXPECT_EQ(l.table[7], "octetos \xE0");
+  l.controller.Select(1);
+  EXPECT_EQ(l.table[7], "??");
+}
+
+TEST(LanguageList, FilesLargerThanOneMegabyteAreSkippedWithAMessage) {
+  Languages l;
+  WriteFile(l.exe.file("Tolvarin_NL.lng"), "Nederlands\r\n7=bytes (nl)\r\n");
+  std::string huge = "Reusachtig\r\n7=groot\r\n";
+  huge.resize(static_cast<size_t>(kMaxLanguageFileBytes) + 1, ' ');
+  WriteFile(l.exe.file("Tolvarin_XL.lng"), huge);
+  l.controller.ListLanguages("XL");
+  EXPECT_EQ(l.controller.entries(),
+            (std::vector<std::string>{"English [Internal]", "Nederlands [NL]"}));
+  ASSERT_EQ(l.ui.texts().size(), 1u);
+  EXPECT_EQ(l.ui.texts()[0], "The language file " + l.exe.file("Tolvarin_XL.lng") +
+                                 " is larger than 1 MB and is skipped.");
+  // One that grew after the list was made loads nothing either.
+  l.controller.ListLanguages("NL");
+  l.ui.clear();
+  WriteFile(l.exe.file("Tolvarin_NL.lng"), huge);
+  l.controller.Select(1);
+  EXPECT_EQ(l.table[7], "bytes");
+  ASSERT_EQ(l.ui.texts().size(), 1u);
+  EXPECT_NE(l.ui.texts()[0].find("is larger than 1 MB"), std::string::npos);
+  // Exactly 1 MB still loads.
+  huge.resize(static_cast<size_t>(kMaxLanguageFileBytes));
+  WriteFile(l.exe.file("Tolvarin_NL.lng"), huge);
+  l.controller.Select(1);
+  EXPECT_EQ(l.table[7], "groot");
+}
+
 TEST(LanguageList, MissingFileIsReportedAndTheTableStaysEnglish) {
   Languages l;
   WriteFile(l.exe.file("Tolvarin_IT.lng"), "Italiano\r\n7=byte\r\n");

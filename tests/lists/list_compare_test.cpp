@@ -226,6 +226,29 @@ TEST(ListCheck, ReferencesServicesNamesAndFrequencies) {
   PutRecord(image, tcs, 30, 5, Ch("Bell\x07", 1, 77));
   PutRecord(image, tcs, 30, 6, UnusedChannelRecord());  // filling is not checked
   PutRecord(image, tpt, 12, 2, Tp(10600000));
+  std::string image2 = image;
+  // "Télé Café" and "Česká" imported as UTF-8 bytes; "Télé" in ISO-8859-1 is sound.
+  PutRecord(image2, tcs, 30, 1, Ch("T\xC3\xA9l\xC3\xA9 Caf\xC3\xA9", 1, 21));
+  PutRecord(image2, tcs, 30, 2,
+            Ch("\xC4\x8C"
+               "esk\xC3\xA1",
+               1, 22));
+  PutRecord(image2, tcs, 30, 3, Ch("T\xE9l\xE9", 1, 23));
+  PutRecord(image2, tcs, 30, 4, Ch("Fine", 1, 24));
+  PutRecord(image2, tcs, 30, 5, Ch("Also fine", 1, 25));
+  PutRecord(image2, tpt, 12, 2, Tp(11000000));
+  PutRecord(image2, tpt, 12, 3, Tp(11100000));
+  // Names are printed in UTF-8.
+  EXPECT_EQ(
+      Check(image2),
+      "block 0 TCS channel 1 \"T\xC3\x83\xC2\xA9l\xC3\x83\xC2\xA9 Caf\xC3\x83\xC2\xA9\": name "
+      "looks like UTF-8 stored byte for byte; probably meant \"T\xC3\xA9l\xC3\xA9 "
+      "Caf\xC3\xA9\"\n"
+      "block 0 TCS channel 2 \"\xC3\x84\\x8Cesk\xC3\x83\xC2\xA1\": name holds control "
+      "characters \\x8C\n"
+      "block 0 TCS channel 2 \"\xC3\x84\\x8Cesk\xC3\x83\xC2\xA1\": name looks like UTF-8 "
+      "stored byte for byte; probably meant \"Cesk\xC3\xA1\"\n"
+      "3 findings\n");
   EXPECT_EQ(Check(image),
             "block 0 TCS channel 1 \"Lost\": refers to transponder 9, past the end of the "
             "transponder list (3)\n"

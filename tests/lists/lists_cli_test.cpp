@@ -165,6 +165,43 @@ TEST_F(ListCli, ToolsSaveTheImageOnlyWhenTheyChangedIt) {
   EXPECT_NE(r.err.find("No TPT block found in memory, aborting!"), std::string::npos);
 }
 
+TEST_F(ListCli, Utf8TextsImportAndExportWithTheirEncoding) {
+  // "Télé Café" from a spreadsheet, then "Česká" that the receiver cannot store.
+  testing::WriteFile(
+      home.file("in.csv"),
+      "001,T\xC3\xA9l\xC3\xA9 Caf\xC3\xA9,00,01,00100,00001,00002,00003,00004,00005\r\n"
+      "002,\xC4\x8C"
+      "esk\xC3\xA1,00,01,00101,00001,00002,00003,00004,00005\r\n");
+  auto r = RunCli(home, "import-tcs --to-list " + Path("TCS") + " " + Path("in.csv"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("line 2, channel 2 \"Cesk\xE1\": U+010C LATIN CAPITAL LETTER C WITH CARON"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("-> No"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(home.file("TCS")));
+
+  Run("--yes import-tcs --to-list " + Path("TCS") + " " + Path("in.csv"));
+  const std::string list = ReadFile(home.file("TCS"));
+  EXPECT_EQ(list.substr(0, 16), std::string("T\xE9l\xE9 Caf\xE9\0\0\0\0\0\0\0", 16));
+  EXPECT_EQ(list.substr(30, 6), std::string("Cesk\xE1\0", 6));
+
+  // Read byte for byte on request: the UTF-8 bytes stay, and check finds them.
+  Run("--yes import-tcs --encoding latin1 --to-list " + Path("TCS2") + " " + Path("in.csv"));
+  EXPECT_EQ(ReadFile(home.file("TCS2")).substr(0, 9), "T\xC3\xA9l\xC3\xA9 Ca");
+  r = RunCli(home, "check --tcs " + Path("TCS2"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("probably meant \"T\xC3\xA9l\xC3\xA9 Caf\xC3\xA9\""), std::string::npos)
+      << r.out;
+
+  // Export: the receiver's bytes by default, UTF-8 on request.
+  Run("export-tcs --from-list " + Path("TCS") + " " + Path("out.csv"));
+  EXPECT_EQ(ReadFile(home.file("out.csv")).substr(0, 14), "001,T\xE9l\xE9 Caf\xE9,");
+  Run("--yes export-tcs --encoding utf-8 --from-list " + Path("TCS") + " " + Path("out.csv"));
+  EXPECT_EQ(ReadFile(home.file("out.csv")).substr(0, 17), "001,T\xC3\xA9l\xC3\xA9 Caf\xC3\xA9,");
+  EXPECT_EQ(RunCli(home, "export-tcs --encoding auto --from-list a out.txt").status, 2);
+  EXPECT_EQ(RunCli(home, "import-tcs --encoding cp1252 --to-list a in.txt").status, 2);
+}
+
 TEST_F(ListCli, HelpAndUsageErrors) {
   for (const char* cmd :
        {"export-tcs", "export-tpt", "import-tcs", "import-tpt", "swap-diseqc", "cleanup-tpt"}) {

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+#include "app/plain_text.h"
+
 namespace tolvarin::testing {
 
 inline QApplication& App() {
@@ -11,7 +13,11 @@ inline QApplication& App() {
   static char* argv[] = {name, nullptr};
   // Never destroyed: tearing the application down after main has returned crashes the xcb
   // platform, which the screenshots run on.
-  static QApplication* app = new QApplication(argc, argv);
+  static QApplication* app = [] {
+    auto* a = new QApplication(argc, argv);
+    InstallPlainTextGuard(*a);
+    return a;
+  }();
   return *app;
 }
 

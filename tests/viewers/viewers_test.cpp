@@ -71,6 +71,16 @@ TEST(ListViewer, MissingFilesSizeWarningAndControlCharacters) {
   ASSERT_FALSE(c.tpt.lines.empty());
   EXPECT_EQ(c.tpt.lines[0], "TPT FILE IS LARGER THAN 64Kb (65537 bytes)");
   EXPECT_EQ(c.title, "TCS/TPT Viewer");
+
+  // A name imported as UTF-8 bytes gets a note with the name it probably meant.
+  testing::WriteFile(dir.file("TCS"),
+                     samples::ChannelRecordBytes("T\xC3\xA9l\xC3\xA9", 1, 1, 2, 3, 4, 5, 6, 7) +
+                         samples::ChannelRecordBytes("T\xE9l\xE9", 1, 1, 2, 3, 4, 5, 6, 7));
+  const ListViewerContent u = LoadViewerLists(t.svc, t.form.lists, 65536, dir.file("TCS"), "");
+  ASSERT_EQ(u.tcs.lines.size(), 2u);
+  EXPECT_EQ(u.tcs.lines[0].substr(u.tcs.lines[0].size() - 47),
+            "  (UTF-8 stored byte for byte? probably \"T\xE9l\xE9\")");
+  EXPECT_EQ(u.tcs.lines[1].find("UTF-8"), std::string::npos);
 }
 
 }  // namespace
