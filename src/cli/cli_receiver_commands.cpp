@@ -145,7 +145,9 @@ const Sub kSubs[] = {
      "  --full          a 2 MB IMAGE: write the firmware too (its ID is checked against the\n"
      "                  receiver's; a mismatch is refused unless --yes)\n"
      "  --changed-only  read each selected segment first: segments already equal to IMAGE are\n"
-     "                  not erased or written, and what was read is saved as a backup\n"
+     "                  not erased or written, and what was read is saved as a backup;\n"
+     "                  each chunk read is confirmed (equal to IMAGE, or two reads agree),\n"
+     "                  and one that cannot be stops the write before anything is erased\n"
      "  --backup FILE   where --changed-only saves the backup (default: a time-stamped file in\n"
      "                  ~/.local/share/Ostmere/Tolvarin/backups/)\n",
      {"--no-verify", "--all-space", "--full", "--changed-only"},

@@ -97,26 +97,41 @@ std::string ReceiverEngine::ReadFlashForPass(int64_t address, int64_t size) {
   return data;
 }
 
-std::string ReceiverEngine::ReadChunk(int64_t address, int64_t size, bool verify) {
-  std::string first = ReadFlashForPass(address, size);
-  if (!verify || first.empty()) return first;
-  std::vector<std::string> seen{first};
-  const auto flashAddress = static_cast<uint32_t>(kFlashBase + address);
-  for (int reads = 2; reads <= 5; ++reads) {
-    std::string again = ReadFlash(flashAddress);
-    if (again.empty()) {
-      LogItem(T(msg::kErrorReadingAt) + Hex8(flashAddress));
-      return {};
+std::string ReceiverEngine::Confirm(std::string first, const std::string* reference,
+                                   const std::function<std::string()>& readAgain,
+                                   const std::string& where) {
+  // The protocol carries no checksum: a reply damaged on the line still decodes. Agreement
+  // with the bytes the chunk should hold confirms it at the cost of no extra read.
+  if (reference && first == *reference) return first;
+  std::vector<std::string> seen{std::move(first)};
+  for (int reads = 2; reads <= kMaxChunkReads; ++reads) {
+    std::string again = readAgain();
+    if (again.empty()) return {};
+    bool agreed = reference && again == *reference;
+    for (const std::string& earlier : seen) agreed = agreed || earlier == again;
+    if (agreed) {
+      if (reference || reads > 2) ++repeatedChunks_;
+      return again;
     }
-    for (const std::string& earlier : seen)
-      if (earlier == again) {
-        if (reads > 2) ++repeatedChunks_;
-        return again;
-      }
     seen.push_back(std::move(again));
   }
-  LogItem("Reads do not agree at $" + Hex8(flashAddress));
+  LogItem("Reads do not agree at $" + where);
   return {};
+}
+
+std::string ReceiverEngine::ReadChunk(int64_t address, int64_t size, bool verify,
+                                      const std::string* reference) {
+  std::string first = ReadFlashForPass(address, size);
+  if (!verify || first.empty()) return first;
+  const auto flashAddress = static_cast<uint32_t>(kFlashBase + address);
+  return Confirm(
+      std::move(first), reference,
+      [&] {
+        std::string again = ReadFlash(flashAddress);
+        if (again.empty()) LogItem(T(msg::kErrorReadingAt) + Hex8(flashAddress));
+        return again;
+      },
+      Hex8(flashAddress));
 }
 
 void ReceiverEngine::ReadMemory(const TransferOptions& options, std::string& bytes) {

@@ -26,7 +26,11 @@ bool ReceiverEngine::ReadFirst(const Document& image, const TransferOptions& opt
     const int64_t start = SegmentStart(s), length = SegmentSize(s);
     for (int64_t offset = 0; offset < length; offset += kFlashReadBytes) {
       if (Aborting()) return false;
-      const std::string data = ReadChunk(start + offset, size, options.verifyReads);
+      // The backup must hold what the receiver held: each chunk is confirmed, by agreement
+      // with the image where it is equal to it (most of a changed-only write), else by two
+      // reads that agree. One that cannot be confirmed stops the write before any erase.
+      const std::string expected = image.data.Read(start + offset, kFlashReadBytes);
+      const std::string data = ReadChunk(start + offset, size, true, &expected);
       if (data.empty()) return false;
       previous.replace(static_cast<size_t>(start + offset), data.size(), data);
     }
@@ -57,6 +61,7 @@ bool ReceiverEngine::ReadFirst(const Document& image, const TransferOptions& opt
   }
   LogItem("Backup of the receiver's data: " + backupPath_);
   LogItem(std::to_string(unchanged) + " segment(s) unchanged.");
+  LogItem("Read first: " + std::to_string(repeatedChunks_) + " chunk(s) needed a repeat.");
   return true;
 }
 

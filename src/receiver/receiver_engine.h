@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/document.h"
@@ -242,9 +243,18 @@ class ReceiverEngine {
   // One 256-byte read of a whole-memory pass over size bytes: progress at every 4 KB, and
   // "Error Reading at $..." logged when the read fails (empty result).
   std::string ReadFlashForPass(int64_t address, int64_t size);
-  // As ReadFlashForPass; with verify the chunk is read again until two reads agree, at most
-  // five reads, else it fails (empty) with the address logged.
-  std::string ReadChunk(int64_t address, int64_t size, bool verify);
+  // As ReadFlashForPass; with verify the chunk is confirmed before it is taken (see Confirm),
+  // against reference when there is one (the bytes the chunk is expected to hold).
+  std::string ReadChunk(int64_t address, int64_t size, bool verify,
+                        const std::string* reference = nullptr);
+  // A chunk read as first is taken only once confirmed: equal to the reference (when one is
+  // given), or equal to an earlier read of readAgain. At most kMaxChunkReads reads; then it
+  // fails (empty) with "Reads do not agree at $" + where logged. A failed readAgain (empty)
+  // fails it at once. Chunks that needed a repeat are counted in repeatedChunks_: with a
+  // reference every chunk read again, without one every chunk read more than twice.
+  std::string Confirm(std::string first, const std::string* reference,
+                      const std::function<std::string()>& readAgain, const std::string& where);
+  static constexpr int kMaxChunkReads = 5;
   int repeatedChunks_ = 0;
   // The read-first pass of a write: false when it stopped (nothing erased then).
   bool ReadFirst(const Document& image, const TransferOptions& options);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/block_table.h"
+#include "core/file_io.h"
 #include "core/firmware_id.h"
 #include "core/text_format.h"
 #include "receiver/protocol.h"
@@ -489,6 +490,60 @@ TEST_F(RxSim, ReadFirstWriteLeavesUnchangedSegmentsAloneAndKeepsABackup) {
   EXPECT_TRUE(Logged("Sector $7FE08000 unchanged, not written."));
   EXPECT_TRUE(tolvarin::testing::ReadFile(dir.file("dump.bin")).substr(0, 65536) ==
               changed.substr(0, 65536));
+}
+
+// The read-first pass confirms every chunk before the backup takes it: one equal to the image
+// by that agreement, one that differs by two reads that agree. A chunk whose reads never agree
+// stops the write before anything is erased.
+TEST_F(RxSim, ReadFirstBackupHoldsWhatTheReceiverHeldDespiteDamagedReplies) {
+  const std::string before = samples::MakeSampleImage({});
+  std::string changed = before;
+  changed[0x44 + 3] ^= 0x01;  // chunk $7FE00000 differs; $7FE00400 is equal
+  // Line 4 looks for the receiver ID, line 5 reads $7FE00000 (line 6 again, since it
+  // differs from the image), line 10 $7FE00400.
+  struct Case {
+    std::vector<std::string> damaged;
+    bool ok;
+    int repeats;
+  };
+  const Case cases[] = {
+      {{"10"}, true, 2},                          // an equal chunk damaged once
+      {{"5"}, true, 1},                           // a changed chunk damaged once
+      {{"10", "11", "12", "13", "14"}, false, 0},  // never two reads alike
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damaged.front());
+    std::vector<std::string> args;
+    for (const std::string& line : c.damaged) args.insert(args.end(), {"--corrupt-reply", line});
+    StartSim(before, args);
+    Load(changed);
+    ReceiverWindowState& s = Connected(true);
+    s.chkReadFirst = true;
+    const std::string backup = dir.file("backup-" + std::to_string(c.damaged.size()) + "-" +
+                                        c.damaged.front() + ".bin");
+    e().setBackupPath(backup);
+    EXPECT_EQ(s.WriteCommand(t.doc), c.ok) << s.log();
+    if (c.ok) {
+      EXPECT_TRUE(Logged("Read first: " + std::to_string(c.repeats) +
+                         " chunk(s) needed a repeat."))
+          << s.log();
+      const std::string saved = tolvarin::testing::ReadFile(backup);
+      ASSERT_EQ(saved.size(), 524288u);
+      EXPECT_TRUE(saved.substr(0, 4 * 65536) == before.substr(0, 4 * 65536));
+    } else {
+      EXPECT_TRUE(Logged("Reads do not agree at $7FE00400")) << s.log();
+      EXPECT_EQ(LogLines().back().rfind("Aborted.", 0), 0u);
+      EXPECT_FALSE(FileExists(backup));
+    }
+    const std::string flash = StopAndDump();
+    EXPECT_EQ(sim->Stat("corrupted_replies"), static_cast<int64_t>(c.damaged.size()));
+    if (!c.ok) {
+      EXPECT_EQ(sim->Stat("erases"), 0);
+      EXPECT_TRUE(flash.substr(0, 524288) == before);
+    } else {
+      EXPECT_TRUE(flash.substr(0, 65536) == changed.substr(0, 65536));
+    }
+  }
 }
 
 TEST_F(RxSim, WriteProgramsOnlySelectedSegmentsAndReadsBackEqual) {
