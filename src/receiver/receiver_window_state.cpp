@@ -2,6 +2,8 @@
 // boxes, the log, the lamps and the segment bar, kept current from the engine's reports.
 #include "receiver/receiver_window_state.h"
 
+#include <algorithm>
+
 #include "config/setting_keys.h"
 #include "core/text_format.h"
 #include "receiver/firmware_disclaimer.h"
@@ -24,6 +26,9 @@ void ReceiverWindowState::Open(bool writeMode, const Document& image) {
   chkSmart = true;
   chkFull2Mb = false;
   imageIsFirmware_ = image.data.size() == kFirmwareSize;
+  for (int s = 0; s < kSegmentCount; ++s) dataSegments_[s] = SegmentHasData(image, s, false);
+  backupSegments_ =
+      writeMode_ ? BackupSegments(image.currentFileName, image.data.bytes()) : std::vector<int>{};
   InitialSegments(image);
   LoadSettings();
   linkChanged({engine_.portOpen(), engine_.connected(), engine_.currentSpeed(), true});
@@ -77,7 +82,15 @@ void ReceiverWindowState::SetFullFirmwareOption(bool checked, const Document& im
     if (!engine_.receiverId().empty() && !engine_.IdCheckPasses(image)) chkFull2Mb = false;
   }
   for (int s = 5; s <= kLastFirmwareSegment; ++s)
-    SetSegmentState(s, chkFull2Mb ? SegmentState::Selected : SegmentState::UnselectedLocked);
+    SetSegmentState(s, !chkFull2Mb     ? SegmentState::UnselectedLocked
+                       : Preselected(s) ? SegmentState::Selected
+                                        : SegmentState::Unselected);
+}
+
+bool ReceiverWindowState::Preselected(int s) const {
+  if (!backupSegments_.empty())
+    return std::find(backupSegments_.begin(), backupSegments_.end(), s) != backupSegments_.end();
+  return s < 5 ? dataSegments_[s] : fullFirmware();
 }
 
 TransferOptions ReceiverWindowState::transferOptions() const {
@@ -231,9 +244,9 @@ void ReceiverWindowState::InitialSegments(const Document& image) {
   for (int s = 0; s < kSegmentCount; ++s) {
     if (writeMode_) {
       segments_[s].tooltip = SegmentTooltip(image, services_, s, true);
-      SetSegmentState(s, s < 5 ? (SegmentHasData(image, s, false) ? SegmentState::Selected
-                                                                  : SegmentState::Unselected)
-                               : SegmentState::UnselectedLocked);
+      SetSegmentState(s, s >= 5           ? SegmentState::UnselectedLocked
+                         : Preselected(s) ? SegmentState::Selected
+                                          : SegmentState::Unselected);
     } else {
       segments_[s].tooltip.clear();
       SetSegmentState(s, s < 5 ? SegmentState::SelectedLocked : SegmentState::UnselectedLocked);
@@ -259,9 +272,9 @@ void ReceiverWindowState::SelectNone() {
 
 void ReceiverWindowState::InitialSelection(const Document& image) {
   if (!writeMode_) return;
+  for (int s = 0; s < kSegmentCount; ++s) dataSegments_[s] = SegmentHasData(image, s, false);
   for (int s = 0; s <= lastSegmentInUse(); ++s)
-    SetSegmentState(s, SegmentHasData(image, s, fullFirmware()) ? SegmentState::Selected
-                                                                : SegmentState::Unselected);
+    SetSegmentState(s, Preselected(s) ? SegmentState::Selected : SegmentState::Unselected);
 }
 
 void ReceiverWindowState::SelectDataAreaOnly() {

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/document.h"
 #include "core/services.h"
@@ -130,6 +131,9 @@ class ReceiverWindowState : public ReceiverObserver {
   void AddLine(const std::string& line, bool replacedLast);
   void NotifySegment(int s);
   void NotifyLights();
+  // Whether the initial selection takes segment s: the segments a backup holds when the image
+  // is one (its note says so), otherwise those whose blocks hold data.
+  bool Preselected(int s) const;
 
   const Services& services_;
   ReceiverEngine& engine_;
@@ -142,6 +146,8 @@ class ReceiverWindowState : public ReceiverObserver {
   bool running_ = false;
   bool latencyAdvised_ = false;
   std::array<Segment, kSegmentCount> segments_{};
+  std::array<bool, kSegmentCount> dataSegments_{};  // of the image opened with
+  std::vector<int> backupSegments_;                  // when that image is a read-first backup
 };
 
 }  // namespace tolvarin::receiver

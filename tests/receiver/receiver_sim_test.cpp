@@ -472,7 +472,7 @@ TEST_F(RxSim, ReadFirstWriteLeavesUnchangedSegmentsAloneAndKeepsABackup) {
   e().setBackupPath(backup);
   ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
   EXPECT_TRUE(Logged("Block 2 unchanged, not written.")) << s.log();
-  EXPECT_TRUE(Logged("Backup of the receiver's data: " + backup));
+  EXPECT_TRUE(Logged("Backup of segment(s) 1, 2, 3, 4 of the receiver's flash: " + backup));
   EXPECT_TRUE(LoggedPrefix("Done, 65536 bytes written."));
   const std::string saved = tolvarin::testing::ReadFile(backup);
   ASSERT_EQ(saved.size(), 524288u);
@@ -490,6 +490,48 @@ TEST_F(RxSim, ReadFirstWriteLeavesUnchangedSegmentsAloneAndKeepsABackup) {
   EXPECT_TRUE(Logged("Sector $7FE08000 unchanged, not written."));
   EXPECT_TRUE(tolvarin::testing::ReadFile(dir.file("dump.bin")).substr(0, 65536) ==
               changed.substr(0, 65536));
+}
+
+// A backup holds only the segments read first: it says which, in the log and in a note beside
+// it, and writing it back selects exactly those, also one that was empty on the receiver.
+TEST_F(RxSim, ABackupSaysWhichSegmentsItHoldsAndWritingItBackSelectsThem) {
+  const std::string image = samples::MakeSampleImage({});
+  std::string receiver = image;
+  receiver.replace(4 * 65536, 2 * 65536, std::string(2 * 65536, '\xFF'));  // segment 4 empty
+  receiver[0x47] ^= 0x01;
+  StartSim(receiver);
+  Load(image);
+  ReceiverWindowState& s = Connected(true);
+  s.chkReadFirst = true;
+  s.SelectNone();
+  s.ClickSegment(0);
+  s.ClickSegment(3);
+  const std::string backup = dir.file("backup.bin");
+  e().setBackupPath(backup);
+  ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
+  EXPECT_TRUE(Logged("Backup of segment(s) 1, 4 of the receiver's flash: " + backup)) << s.log();
+  const std::string note = tolvarin::testing::ReadFile(backup + ".txt");
+  EXPECT_NE(note.find("\nSegments: 1, 4\nSegment 1: $7FE00000-$7FE0FFFF\n"
+                      "Segment 4: $7FE40000-$7FE5FFFF\n"),
+            std::string::npos)
+      << note;
+
+  // Loaded for a write, the backup selects the segments it holds; edited, it is an image like
+  // any other.
+  Load(tolvarin::testing::ReadFile(backup));
+  t.doc.currentFileName = backup;
+  s.Open(true, t.doc);
+  for (int seg = 0; seg < 5; ++seg)
+    EXPECT_EQ(s.segment(seg).state,
+              seg == 0 || seg == 3 ? SegmentState::Selected : SegmentState::Unselected)
+        << seg;
+  s.chkReadFirst = false;
+  ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
+  EXPECT_TRUE(StopAndDump().substr(0, 524288) == receiver);
+
+  t.doc.data.Write(0x100, "x");
+  s.Open(true, t.doc);
+  EXPECT_EQ(s.segment(3).state, SegmentState::Unselected);
 }
 
 // The read-first pass confirms every chunk before the backup takes it: one equal to the image

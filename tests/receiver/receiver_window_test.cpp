@@ -165,7 +165,7 @@ TEST_F(RxWindow, ReadFirstKeepsTheReceiversDataInTheDataFolderAndWritesNothingWi
   const std::string log = w->logBox()->toPlainText().toStdString();
   EXPECT_NE(log.find("Done, "), std::string::npos) << log;
   const std::string folder = dir.file("data") + "/Ostmere/Tolvarin/backups";
-  const size_t named = log.find("Backup of the receiver's data: " + folder + "/receiver-");
+  const size_t named = log.find("of the receiver's flash: " + folder + "/receiver-");
   ASSERT_NE(named, std::string::npos) << log;
   const size_t from = log.find(folder, named);
   const std::string backup = log.substr(from, log.find('\n', from) - from);
