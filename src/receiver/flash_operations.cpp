@@ -239,7 +239,13 @@ int64_t ReceiverEngine::WriteMemory(const Document& image, const TransferOptions
       if (SectorUnchanged(address)) continue;  // not erased: it holds the image already
       const std::string word = block.substr(static_cast<size_t>(offset), 4);
       if (word == "\xFF\xFF\xFF\xFF") continue;
-      if (!AutoSelectFlash()) LogItem(T(msg::kErrorSelectingAutoSelect));
+      // Without its program set-up the word does not program, which nothing but a verify
+      // would show: the write stops there, as after a word that failed.
+      if (!AutoSelectFlash()) {
+        LogItem(T(msg::kErrorSelectingAutoSelect));
+        LogItem(T(msg::kAbortedWritingAt) + Hex8(kFlashBase + address));
+        return address;
+      }
       if (!WriteFlash(static_cast<uint32_t>(kFlashBase + address), word, options.verifyWrites)) {
         LogItem(T(msg::kAbortedWritingAt) + Hex8(kFlashBase + address));
         return address;

@@ -113,6 +113,23 @@ TEST_F(RxCli, ASectorThatDoesNotEraseFailsTheWrite) {
   EXPECT_NE(r.out.find("Exit -SE-\n"), std::string::npos);
 }
 
+// A word whose program set-up went unacknowledged may not have programmed; without verify
+// nothing else would show it, so the write stops there and fails.
+TEST_F(RxCli, AFailedProgramSetUpFailsTheWrite) {
+  WriteFile(home.file("img.bin"), SmallImage());
+  StartSim({"--fail-autoselect", "3"});
+  const auto r =
+      RunCli(home, "receiver write --no-verify " + ShellQuote(home.file("img.bin")) + Port());
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("Error selecting AutoSelect Mode\nAborted Writing at $7FE0"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Done"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Exit -SE-\n"), std::string::npos);
+  sim->Stop();
+  EXPECT_EQ(sim->Stat("failed_program_setups"), 1);
+}
+
 TEST_F(RxCli, AFailedConnectionTestStopsBeforeTheOperation) {
   // The receiver answers the access code and then nothing: after the speed change and the
   // failed test only the exit is sent, no ID read and nothing of the operation.
