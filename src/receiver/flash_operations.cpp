@@ -183,12 +183,6 @@ int64_t ReceiverEngine::WriteMemory(const Document& image, const TransferOptions
   const int64_t total = count * kBlockBytes;
   progressTotal_ = total;
   int64_t writtenBlocks = 0;
-  // The block table describes 64 KB blocks that coincide with the flash blocks only for the
-  // families without a block prefix and with 64 KB blocks; there a block's used length limits
-  // what is programmed. For the others a used length from the table would leave erased flash
-  // unprogrammed, so their flash blocks are written whole unless every block in one is empty.
-  const bool tableMatchesFlash =
-      image.blockSize == kBlockBytes && image.family != ReceiverFamily::Strong;
 
   for (int b = 0; b <= lastBlock; ++b) {
     const uint32_t start = static_cast<uint32_t>(kFlashBase + b * kBlockBytes);
@@ -213,14 +207,17 @@ int64_t ReceiverEngine::WriteMemory(const Document& image, const TransferOptions
       }
       LogItem(T(msg::kEraseBlockAt) + Hex8(start));
     }
+    // "Ignore empty space" passes over the words of $FF at the block's end: the erase left
+    // them so. Every other byte of the image is programmed, whatever the block table says of
+    // the block's used length, so that the written segments equal the image afterwards.
     int64_t endOffset = 65535;
     bool nothingToProgram = false;
-    if (options.ignoreEmptySpace && b <= 7) {
-      const BlockEntry& e = image.blocks[b];
-      if (tableMatchesFlash && e.name != "----") endOffset = int64_t{e.length} + 98;
-      const bool empty = tableMatchesFlash ? e.name == "----" : FlashBlockIsEmpty(image, b);
-      if (empty || block.find_first_not_of('\0') == std::string::npos) nothingToProgram = true;
-      if (endOffset > 65535) endOffset = 65535;
+    if (options.ignoreEmptySpace) {
+      const size_t last = block.find_last_not_of('\xFF');
+      if (last == std::string::npos)
+        nothingToProgram = true;
+      else
+        endOffset = static_cast<int64_t>(last | 3);
     }
     // A block with nothing to program still runs its offsets, so that Abort is seen and the
     // progress moves on while it is passed over.

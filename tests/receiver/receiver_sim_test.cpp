@@ -604,21 +604,15 @@ TEST_F(RxSim, WriteProgramsOnlySelectedSegmentsAndReadsBackEqual) {
   EXPECT_TRUE(LoggedPrefix("Done, 196608 bytes written."));
   for (int seg = 0; seg < 5; ++seg) EXPECT_EQ(s.segment(seg).state, SegmentState::Unselected);
 
-  // Read back: the used part of each written block (its length plus 98 bytes) is the image;
-  // the rest of the written sectors is erased, and the others were never touched.
+  // Read back: the written blocks are the image, also the one marked empty; the others were
+  // never touched.
   s.Open(false, t.doc);
   s.chkSmart = false;
   std::string back;
   ASSERT_TRUE(s.ReadCommand(back));
-  Load(image);
-  for (int b : {1, 4}) {
-    const int64_t programmed = (t.doc.blocks[b].length + 98) / 4 * 4 + 4;
-    const int64_t at = b * 65536;
-    EXPECT_TRUE(back.substr(at, programmed) == image.substr(at, programmed)) << b;
-    EXPECT_EQ(back.substr(at + programmed, 65536 - programmed).find_first_not_of('\xFF'),
-              std::string::npos);
-  }
-  for (int b : {0, 2, 3, 5, 6, 7})
+  for (int b : {1, 4, 5})
+    EXPECT_TRUE(back.substr(b * 65536, 65536) == image.substr(b * 65536, 65536)) << b;
+  for (int b : {0, 2, 3, 6, 7})
     EXPECT_EQ(back.substr(b * 65536, 65536).find_first_not_of('\xFF'), std::string::npos) << b;
 
   StopAndDump();
@@ -663,33 +657,31 @@ TEST_F(RxSim, WriteNeverErasesWhatItCannotPutBack) {
 // TPT in the first flash block) and Strong (65544-byte blocks behind an 8-byte prefix). A
 // Write as the window sets it up (verify on, empty space ignored, its preselection) puts the
 // whole of every selected flash block back, and leaves the others alone.
-TEST_F(RxSim, DefaultWriteOfSixteenKbAndPrefixedFamiliesReadsBackEqual) {
-  const struct {
-    ReceiverFamily family;
-    int segments;  // preselected: 0 up to this one
-  } cases[] = {{ReceiverFamily::PhilipsDsi, 1}, {ReceiverFamily::Strong, 3}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.family));
+// A default write ("Ignore empty space" on) leaves the written segments equal to the image in
+// every family: a block marked empty keeps its header, 16 KB and prefixed blocks are whole.
+TEST_F(RxSim, DefaultWriteOfEveryFamilyComparesEqualAfterwards) {
+  for (ReceiverFamily family :
+       {ReceiverFamily::Philips, ReceiverFamily::Asscom, ReceiverFamily::Pioneer,
+        ReceiverFamily::Strong, ReceiverFamily::PhilipsDsi}) {
+    SCOPED_TRACE(static_cast<int>(family));
     samples::SampleOptions o;
-    o.family = c.family;
+    o.family = family;
     const std::string image = samples::MakeSampleImage(o);
-    StartSim("");
+    StartSim(image);  // the segments not written hold the image already
     Load(image);
-    ASSERT_EQ(t.doc.family, c.family);
+    ASSERT_EQ(t.doc.family, family);
     ReceiverWindowState& s = Connected(true);
-    ASSERT_TRUE(s.chkVerify && s.chkSmart);
+    ASSERT_TRUE(s.chkSmart);
+    s.chkVerify = false;  // the compare reads it all back
+    // The code block of segment 3 alone holds more words than the rest: it stays as it is.
+    if (IsSelected(s.segment(2).state)) s.ClickSegment(2);
     ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
     EXPECT_EQ(LogLines().back().rfind("Done, ", 0), 0u) << s.log();
-
-    s.Open(false, t.doc);
-    s.chkSmart = false;
-    std::string back;
-    ASSERT_TRUE(s.ReadCommand(back));
-    const int64_t written = SegmentStart(c.segments) + SegmentSize(c.segments);
-    EXPECT_TRUE(back.substr(0, written) == image.substr(0, written));
-    EXPECT_EQ(back.find_first_not_of('\xFF', written), std::string::npos);
+    EXPECT_EQ(s.CompareCommand(true, t.doc), 0u) << s.log();
+    EXPECT_TRUE(Logged("DataArea is equal.")) << s.log();
     s.Disconnect();
     sim->Stop();
+    EXPECT_GT(sim->Stat("erases"), 0);
     EXPECT_EQ(sim->Stat("words_programmed_ff"), 0);
   }
 }
