@@ -202,7 +202,7 @@ int64_t ReceiverEngine::WriteMemory(const Document& image, const TransferOptions
       for (const uint32_t sector : sectors) {
         if (!EraseFlash(sector)) {
           LogItem(EraseFailedText(sector));
-          return b * kBlockBytes;
+          return writtenBlocks * kBlockBytes;
         }
       }
       LogItem(T(msg::kEraseBlockAt) + Hex8(start));
@@ -223,9 +223,10 @@ int64_t ReceiverEngine::WriteMemory(const Document& image, const TransferOptions
     // progress moves on while it is passed over.
     for (int64_t offset = 0; offset <= endOffset; offset += 4) {
       const int64_t address = b * kBlockBytes + offset;
-      // How far a stopped write got, as a DataArea offset: an abort leaves the block it was
-      // in unfinished, so it counts from that block's start; a failed word counts up to itself.
-      if (Aborting()) return b * kBlockBytes;
+      // What a stopped write got done in this operation: the blocks it finished, and of the
+      // block in progress the part before a word that failed; an abort leaves that block
+      // unfinished. Blocks skipped or written by an earlier Write do not count.
+      if (Aborting()) return writtenBlocks * kBlockBytes;
       if (offset % 256 == 0) {
         progress_.done = writtenBlocks * kBlockBytes + offset;
         UpdateStatus(static_cast<int>(total ? progress_.done * 100 / total : 0),
@@ -241,11 +242,11 @@ int64_t ReceiverEngine::WriteMemory(const Document& image, const TransferOptions
       if (!AutoSelectFlash()) {
         LogItem(T(msg::kErrorSelectingAutoSelect));
         LogItem(T(msg::kAbortedWritingAt) + Hex8(kFlashBase + address));
-        return address;
+        return writtenBlocks * kBlockBytes + offset;
       }
       if (!WriteFlash(static_cast<uint32_t>(kFlashBase + address), word, options.verifyWrites)) {
         LogItem(T(msg::kAbortedWritingAt) + Hex8(kFlashBase + address));
-        return address;
+        return writtenBlocks * kBlockBytes + offset;
       }
     }
     ++writtenBlocks;

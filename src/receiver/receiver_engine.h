@@ -265,7 +265,7 @@ class ReceiverEngine {
   std::string backupPath_;
   double lastTestSeconds_ = 0;
   void ReadMemory(const TransferOptions& options, std::string& bytes);
-  // The bytes of the selected blocks when complete; otherwise the DataArea offset reached.
+  // The bytes of the selected blocks when complete; otherwise what it finished (see there).
   int64_t WriteMemory(const Document& image, const TransferOptions& options);
   uint32_t CompareMemory(const Document& image, bool fullFirmware);
   template <typename Transfer>

@@ -717,9 +717,9 @@ TEST_F(RxSim, VerifyCatchesAWordThatWillNotProgram) {
       EXPECT_EQ(s.segment(1).state, SegmentState::Unselected);
     } else {
       EXPECT_TRUE(Logged("Aborted Writing at $7FE10044"));
-      // Not reported as done; the count is the DataArea offset of the word that failed. The
-      // segment stays selected.
-      EXPECT_TRUE(LoggedPrefix("Aborted. 65604 bytes written.")) << s.log();
+      // Not reported as done; the count is what this write got to before the word that
+      // failed ($44 into the one block selected). The segment stays selected.
+      EXPECT_TRUE(LoggedPrefix("Aborted. 68 bytes written.")) << s.log();
       EXPECT_FALSE(LoggedPrefix("Done"));
       EXPECT_EQ(s.segment(1).state, SegmentState::Selected);
     }
@@ -733,19 +733,18 @@ TEST_F(RxSim, AbortEndsReadAndWriteAsTheAbortButtonDoes) {
   StartSim(image);
   Load(image);
   ReceiverWindowState& s = Connected(true);
-  // Aborted in block 1 after block 0 was finished, and in block 5, which holds nothing to
-  // program (segment 3: blocks 4 and 5). The count is where the unfinished block starts in the
-  // DataArea.
+  // Aborted in block 1 after block 0 was finished, and in block 5 after block 4 (segment 3:
+  // blocks 4 and 5). The count is what this write finished: one block either time.
   const struct {
     std::vector<int> segments;
     int finished, aborted;
     const char* logged;
   } cases[] = {{{0, 1}, 0, 1, "Aborted. 65536 bytes written."},
-               {{3}, -1, 3, "Aborted. 327680 bytes written."}};
+               {{3}, -1, 3, "Aborted. 65536 bytes written."}};
   for (const auto& c : cases) {
     s.SelectNone();
     for (int seg : c.segments) s.ClickSegment(seg);
-    AbortAfter abort(e(), 65536 + 256);
+    AbortAfter abort(e(), 65536);  // as the second block begins
     s.setObserver(&abort);
     EXPECT_FALSE(s.WriteCommand(t.doc));
     s.setObserver(nullptr);
@@ -849,7 +848,8 @@ TEST_F(RxSim, ASectorThatDoesNotEraseStopsTheWriteAndEraseDataArea) {
     EXPECT_EQ(e().eraseFailures(), 1);
     EXPECT_TRUE(Logged("Erase failed at $7FE10000")) << s.log();
     EXPECT_FALSE(Logged("Erase block at $7FE10000"));
-    EXPECT_TRUE(LoggedPrefix("Aborted. 65536 bytes written.")) << s.log();
+    // Nothing was written in this operation, and the count says so.
+    EXPECT_TRUE(LoggedPrefix("Aborted. 0 bytes written.")) << s.log();
     EXPECT_FALSE(LoggedPrefix("Done"));
     EXPECT_TRUE(t.ui.texts().empty());  // nothing was programmed, so nothing to verify
     EXPECT_EQ(s.segment(1).state, SegmentState::Selected);
