@@ -159,7 +159,12 @@ const Sub kSubs[] = {
      {"--full"},
      1},
     {"erase-data-area", "", "erase the first 512 KB of the flash (asks; --yes answers)", "", {}, 0},
-    {"eeprom-read", "OUT", "read the 2048-byte EEPROM into OUT", "", {}, 1},
+    {"eeprom-read",
+     "OUT",
+     "read the 2048-byte EEPROM into OUT",
+     "  --verify-read   read every 128-byte chunk until two reads agree (at most five reads)\n",
+     {"--verify-read"},
+     1},
     {"eeprom-write", "IN", "write the 2048-byte file IN into the EEPROM", "", {}, 1},
     {"eeprom-erase", "", "fill the EEPROM with $00 (asks; --yes answers)", "", {}, 0},
     {"eeprom-compare",
@@ -271,6 +276,8 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
     rs.chkSmart = a.has("--smart");
     rs.chkVerifyReads = a.has("--verify-read");
     rs.SetFullFirmwareOption(a.has("--full"), image);
+  } else if (name == "eeprom-read") {
+    rs.chkVerifyReads = a.has("--verify-read");
   } else if (name == "write") {
     rs.chkVerify = !a.has("--no-verify");
     rs.chkSmart = !a.has("--all-space");

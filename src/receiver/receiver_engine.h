@@ -206,9 +206,12 @@ class ReceiverEngine {
   // ---- EEPROM -------------------------------------------------------------------------------
   std::string ReadEEprom(uint32_t address);
   bool WriteEEprom(uint32_t address, const std::string& data);
-  // Read (writeMode false), or write or erase; true when it completed.
-  bool EepromCommand(bool writeMode, bool erase);
-  // True when the receiver's EEPROM was read and equals the chosen file.
+  // Read (writeMode false), or write or erase; true when it completed. verifyReads: a read
+  // takes each 128-byte chunk only once two reads agree, as a verified flash read does.
+  bool EepromCommand(bool writeMode, bool erase, bool verifyReads = false);
+  // True when the receiver's EEPROM was read and equals the chosen file. A chunk that differs
+  // from the file is read again until two reads agree, so that a reply damaged on the line
+  // does not make a difference of its own.
   bool CompareEeprom();
 
   // ---- Compare ------------------------------------------------------------------------------
@@ -270,7 +273,8 @@ class ReceiverEngine {
   uint32_t CompareMemory(const Document& image, bool fullFirmware);
   template <typename Transfer>
   void EepromPass(int failureText, Transfer transfer);
-  void ReadEepromAll();
+  // verify: each chunk confirmed as by Confirm, against reference (2048 bytes) when given.
+  void ReadEepromAll(bool verify = false, const std::string* reference = nullptr);
   void WriteEepromAll();
   bool ReadEepromFile(std::string& name, std::string& bytes);
   double Elapsed(std::chrono::steady_clock::time_point start) const;

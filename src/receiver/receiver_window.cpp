@@ -562,8 +562,10 @@ void ReceiverWindow::eraseDataArea() {
 
 void ReceiverWindow::eepromReadOrWrite() {
   if (busy()) return;
+  pullChoices();
   const bool writeMode = session_.state.writeMode();
-  run([this, writeMode] { session_.engine.EepromCommand(writeMode, false); });
+  const bool verify = !writeMode && session_.state.chkVerifyReads;
+  run([this, writeMode, verify] { session_.engine.EepromCommand(writeMode, false, verify); });
 }
 
 void ReceiverWindow::eepromErase() {
@@ -659,8 +661,8 @@ void ReceiverWindow::showBarMenu(const QPoint& global) {
 }
 
 void ReceiverWindow::saveLog() {
-  const std::vector<FileFilter> filters = {{svc_.T(msg::kTextFiles) + " (*.txt)", "*.txt"},
-                                           {svc_.T(msg::kAllFiles) + " (*.*)", "*.*"}};
+  const std::vector<FileFilter> filters = {{svc_.T(msg::kTextFiles), "*.txt"},
+                                           {svc_.T(msg::kAllFiles), "*.*"}};
   const FileChoice c =
       svc_.ui.chooseFile(FileDialog::Save, "Save log", "Receiver-log.txt", filters, 0);
   if (c.outcome != FileChoice::Outcome::Chosen || c.path.empty()) return;

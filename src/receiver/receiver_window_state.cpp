@@ -343,7 +343,7 @@ bool ReceiverWindowState::EraseDataArea() {
 }
 
 bool ReceiverWindowState::EepromCommand(bool erase) {
-  return engine_.EepromCommand(writeMode_, erase);
+  return engine_.EepromCommand(writeMode_, erase, !writeMode_ && chkVerifyReads);
 }
 
 bool ReceiverWindowState::CompareEeprom() {

@@ -1005,6 +1005,9 @@ TEST_F(RxSim, EepromReadWriteEraseAndCompare) {
   EXPECT_TRUE(tolvarin::testing::ReadFile(dir.file("read.bin")) == eeprom);
   EXPECT_TRUE(LoggedPrefix("Done, 2048 bytes read."));
   EXPECT_EQ(t.ui.choosers().back().proposed, "Eeprom.bin");
+  // The chooser adds the pattern to each name itself.
+  EXPECT_EQ(t.ui.choosers().back().filters.at(0).name, "Bin Files");
+  EXPECT_EQ(t.ui.choosers().back().filters.at(1).name, "All Files");
 
   s.Open(true, t.doc);
   std::string other = eeprom;
@@ -1035,6 +1038,55 @@ TEST_F(RxSim, EepromReadWriteEraseAndCompare) {
   StopAndDump();
   EXPECT_TRUE(tolvarin::testing::ReadFile(dir.file("ee-dump.bin")) == std::string(2048, '\0'));
   EXPECT_EQ(sim->Stat("cmd_write_eeprom"), 32);
+}
+
+// EEPROM replies carry no checksum either: a verified read takes a chunk only once two reads
+// agree, and a compare reads a chunk that differs from the file again before it counts.
+TEST_F(RxSim, VerifiedEepromReadsAndCompareSeeThroughADamagedReply) {
+  std::string eeprom;
+  for (int i = 0; i < 2048; ++i) eeprom.push_back(static_cast<char>(i * 7));
+  tolvarin::testing::WriteFile(dir.file("ee.bin"), eeprom);
+  // Line 4 looks for the receiver ID; line 5 reads $0000, line 6 $0000 again when verified
+  // (else $0080).
+  enum Mode { Plain, Verified, Compare };
+  const struct {
+    std::vector<std::string> damaged;
+    Mode mode;
+    bool ok;
+    std::string logged;
+  } cases[] = {
+      {{"6"}, Compare, true, "eeprom in receiver is equal to " + dir.file("ee.bin")},
+      {{"6"}, Plain, true, "Done, 2048 bytes read."},  // damaged, unnoticed
+      {{"6"}, Verified, true, "Verified reads: 1 chunk(s) needed a repeat."},
+      // Last: the file it would have saved stays queued.
+      {{"5", "6", "7", "8", "9"}, Verified, false, "Reads do not agree at $0000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damaged.size() * 10 + c.mode);
+    std::vector<std::string> args{"--eeprom", dir.file("ee.bin")};
+    for (const std::string& line : c.damaged) args.insert(args.end(), {"--corrupt-reply", line});
+    StartSim(samples::MakeSampleImage({}), args);
+    ReceiverWindowState& s = Connected(c.mode == Compare);
+    const std::string out = dir.file("read-" + std::to_string(&c - cases) + ".bin");
+    if (c.mode == Compare) {
+      t.ui.queueFile(dir.file("ee.bin"));
+      EXPECT_EQ(s.CompareEeprom(), c.ok) << s.log();
+    } else {
+      s.chkVerifyReads = c.mode == Verified;
+      t.ui.queueFile(out);
+      EXPECT_EQ(s.EepromCommand(false), c.ok) << s.log();
+      if (c.ok) {
+        EXPECT_EQ(tolvarin::testing::ReadFile(out) == eeprom, c.mode == Verified);
+      }
+    }
+    EXPECT_TRUE(LoggedPrefix(c.logged)) << s.log();
+    if (!c.ok) {
+      EXPECT_EQ(LogLines().back(), "Aborted.");
+    }
+    s.Disconnect();
+    sim->Stop();
+    EXPECT_EQ(sim->Stat("corrupted_replies"), static_cast<int64_t>(c.damaged.size()));
+  }
 }
 
 }  // namespace
