@@ -282,6 +282,12 @@ bool ReceiverEngine::ReadCommand(const TransferOptions& options, std::string& by
 bool ReceiverEngine::WriteCommand(Document image, const TransferOptions& options,
                                   const SegmentStates& selection) {
   if (!RequireConnection()) return false;
+  // A write of nothing would report "Done" with the receiver as it was: the usual case is the
+  // next receiver connected after a write that emptied the selection.
+  if (!AnySelected(selection, options.fullFirmware)) {
+    ui().message(kNothingSelectedToWrite, Icon::Critical);
+    return false;
+  }
   if (options.fullFirmware && !IdCheckPasses(image)) return false;
   const auto start = std::chrono::steady_clock::now();
   BeginOperation(T(msg::kWritingData));

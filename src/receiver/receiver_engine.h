@@ -31,6 +31,9 @@ namespace tolvarin::receiver {
 inline constexpr const char* kNoBackupFolder =
     "No folder for the backup of the receiver's data: nothing written.";
 
+inline constexpr const char* kNothingSelectedToWrite = "Nothing selected to write.";
+inline constexpr const char* kNothingSelectedToCompare = "Nothing selected to compare.";
+
 // What a flash command is asked to do. Read: fullFirmware, smartIo. Write: fullFirmware,
 // verifyWrites, ignoreEmptySpace. Compare: fullFirmware.
 struct TransferOptions {
@@ -86,6 +89,14 @@ struct Segment {
 };
 
 using SegmentStates = std::array<SegmentState, kSegmentCount>;
+
+// Whether a segment in use (the data area's, or with fullFirmware all) is selected.
+inline bool AnySelected(const SegmentStates& states, bool fullFirmware) {
+  const int last = fullFirmware ? kLastFirmwareSegment : kLastDataSegment;
+  for (int s = 0; s <= last; ++s)
+    if (IsSelected(states[s])) return true;
+  return false;
+}
 
 // Everything is passed by value or const reference to a copy: safe to forward to another
 // thread as it is.

@@ -241,6 +241,7 @@ void ReceiverWindowState::EnableSegmentBar(bool flag) {
 }
 
 void ReceiverWindowState::InitialSegments(const Document& image) {
+  selectionFromOperation_ = false;
   for (int s = 0; s < kSegmentCount; ++s) {
     if (writeMode_) {
       segments_[s].tooltip = SegmentTooltip(image, services_, s, true);
@@ -256,35 +257,45 @@ void ReceiverWindowState::InitialSegments(const Document& image) {
 
 void ReceiverWindowState::ClickSegment(int s) {
   if (!writeMode_ || running_ || s < 0 || s >= kSegmentCount || !segments_[s].clickable) return;
+  selectionFromOperation_ = false;
   SetSegmentState(s, segments_[s].state == SegmentState::Selected ? SegmentState::Unselected
                                                                   : SegmentState::Selected);
 }
 
 void ReceiverWindowState::SelectAll() {
   if (!writeMode_) return;
+  selectionFromOperation_ = false;
   for (int s = 0; s <= lastSegmentInUse(); ++s) SetSegmentState(s, SegmentState::Selected);
 }
 
 void ReceiverWindowState::SelectNone() {
   if (!writeMode_) return;
+  selectionFromOperation_ = false;
   for (int s = 0; s <= lastSegmentInUse(); ++s) SetSegmentState(s, SegmentState::Unselected);
 }
 
 void ReceiverWindowState::InitialSelection(const Document& image) {
   if (!writeMode_) return;
   for (int s = 0; s < kSegmentCount; ++s) dataSegments_[s] = SegmentHasData(image, s, false);
+  Preselect();
+}
+
+void ReceiverWindowState::Preselect() {
+  selectionFromOperation_ = false;
   for (int s = 0; s <= lastSegmentInUse(); ++s)
     SetSegmentState(s, Preselected(s) ? SegmentState::Selected : SegmentState::Unselected);
 }
 
 void ReceiverWindowState::SelectDataAreaOnly() {
   if (!writeMode_ || !chkFull2Mb) return;
+  selectionFromOperation_ = false;
   for (int s = 0; s <= kLastDataSegment; ++s) SetSegmentState(s, SegmentState::Selected);
   for (int s = 5; s <= kLastFirmwareSegment; ++s) SetSegmentState(s, SegmentState::Unselected);
 }
 
 void ReceiverWindowState::SelectFirmwareOnly() {
   if (!writeMode_ || !chkFull2Mb) return;
+  selectionFromOperation_ = false;
   for (int s = 0; s <= kLastDataSegment; ++s) SetSegmentState(s, SegmentState::Unselected);
   for (int s = 5; s <= kLastFirmwareSegment; ++s) SetSegmentState(s, SegmentState::Selected);
 }
@@ -301,6 +312,9 @@ bool ReceiverWindowState::Connect(bool skipIdAfterFailedTest) {
 void ReceiverWindowState::ConnectEnded(bool connected) {
   if (!connected) return;
   speedFrameEnabled = false;
+  // Another receiver may be on the line now: what the last write or compare left selected
+  // was about the one before, so the selection starts afresh from the image.
+  if (writeMode_ && selectionFromOperation_) Preselect();
   // An adapter holding back what it receives makes every exchange wait: said once a run.
   if (latencyAdvised_) return;
   const LinkSettings link = linkSettings();
@@ -384,6 +398,7 @@ void ReceiverWindowState::linkChanged(const LinkState& state) {
 
 void ReceiverWindowState::segmentStateChanged(int s, SegmentState state) {
   SetSegmentState(s, state);
+  if (writeMode_) selectionFromOperation_ = true;
 }
 
 void ReceiverWindowState::operationChanged(bool running, const std::string& caption) {

@@ -134,6 +134,7 @@ class ReceiverWindowState : public ReceiverObserver {
   // Whether the initial selection takes segment s: the segments a backup holds when the image
   // is one (its note says so), otherwise those whose blocks hold data.
   bool Preselected(int s) const;
+  void Preselect();
 
   const Services& services_;
   ReceiverEngine& engine_;
@@ -148,6 +149,9 @@ class ReceiverWindowState : public ReceiverObserver {
   std::array<Segment, kSegmentCount> segments_{};
   std::array<bool, kSegmentCount> dataSegments_{};  // of the image opened with
   std::vector<int> backupSegments_;                  // when that image is a read-first backup
+  // The selection is what an operation left (a write empties it, a compare narrows it), which
+  // says nothing about the next receiver connected.
+  bool selectionFromOperation_ = false;
 };
 
 }  // namespace tolvarin::receiver

@@ -961,6 +961,24 @@ TEST_F(RxSim, CompareNarrowsTheSelectionAndTheNextWriteProgramsOnlyThat) {
   ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
   EXPECT_TRUE(Logged("Skipping block $7FE20000-$7FE2FFFF"));
   EXPECT_TRUE(e().ReadFlash(0x7FE40000) == changed.substr(4 * 65536, 256));
+
+  // The write emptied the selection: another Write or Compare has nothing to do and says so.
+  t.ui.clear();
+  EXPECT_FALSE(s.WriteCommand(t.doc));
+  ASSERT_EQ(t.ui.shown().size(), 1u);
+  EXPECT_EQ(t.ui.shown()[0].text, "Nothing selected to write.");
+  EXPECT_EQ(t.ui.shown()[0].icon, Icon::Critical);
+  EXPECT_EQ(s.CompareCommand(false, t.doc), kCompareAborted);
+  EXPECT_EQ(LogLines().back(), "Nothing selected to compare.");
+  EXPECT_FALSE(Logged("DataArea is equal."));
+  // The next receiver connected starts from the image's own selection.
+  s.Disconnect();
+  ASSERT_TRUE(s.Connect());
+  for (int seg = 0; seg < 5; ++seg)
+    EXPECT_EQ(s.segment(seg).state, SegmentHasData(t.doc, seg, false) ? SegmentState::Selected
+                                                                        : SegmentState::Unselected)
+        << seg;
+  EXPECT_TRUE(IsSelected(s.segment(0).state));
   s.Disconnect();
   sim->Stop();
   EXPECT_EQ(sim->Stat("erases"), 1);
