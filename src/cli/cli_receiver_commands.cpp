@@ -1,6 +1,7 @@
 // Receiver commands: each connects, runs one operation, leaves service mode and closes the
 // port. Log lines go to stdout as the Receiver I/O log shows them; a progress bar goes to
-// stderr when it is a terminal; Ctrl-C ends the operation the way Abort does.
+// stderr when it is a terminal; Ctrl-C (or SIGTERM, SIGHUP) ends the operation the way Abort
+// does.
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 
 #include "app/backup_path.h"
 #include "app/port_name.h"
@@ -27,19 +29,22 @@ namespace {
 using receiver::ReceiverEngine;
 using receiver::ReceiverWindowState;
 
-constexpr int kInterrupted = 130;
+// Ctrl-C, and also the end of a session (SIGHUP: the terminal or SSH link went away) or a
+// polite kill (SIGTERM, as from timeout): each would otherwise leave the receiver in service
+// mode, which then takes a power cycle. The exit status is 128 + the signal's number.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<ReceiverEngine*> g_engine{nullptr};
-volatile std::sig_atomic_t g_interrupted = 0;
+volatile std::sig_atomic_t g_interrupted = 0;  // the signal that stopped the operation
 
-extern "C" void OnInterrupt(int) {
-  g_interrupted = 1;
+extern "C" void OnInterrupt(int sig) {
+  g_interrupted = sig;
   if (ReceiverEngine* e = g_engine.load()) e->RequestAbort();
-  // A second Ctrl-C ends the program at once.
-  std::signal(SIGINT, SIG_DFL);
+  // A second one ends the program at once.
+  std::signal(sig, SIG_DFL);
 }
 
-// Routes Ctrl-C to the engine for as long as it lives.
+// Routes the stop signals to the engine for as long as it lives.
 class InterruptGuard {
  public:
   explicit InterruptGuard(ReceiverEngine& e) {
@@ -48,15 +53,24 @@ class InterruptGuard {
     struct sigaction sa {};
     sa.sa_handler = OnInterrupt;
     sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, &old_);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &sa, &old_[i]);
+    // With its reader gone (a closed pipe, a dropped session) the log must not end the program
+    // before it has left service mode.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &oldPipe_);
   }
   ~InterruptGuard() {
-    sigaction(SIGINT, &old_, nullptr);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i)
+      sigaction(kStopSignals[i], &old_[i], nullptr);
+    sigaction(SIGPIPE, &oldPipe_, nullptr);
     g_engine.store(nullptr);
   }
 
  private:
-  struct sigaction old_ {};
+  struct sigaction old_[std::size(kStopSignals)] {};
+  struct sigaction oldPipe_ {};
 };
 
 // Log lines on stdout; a progress bar with percent, rate and time left on a terminal stderr.
@@ -181,7 +195,7 @@ std::string SubUsage(const Sub& s) {
   for (const auto& f : s.flags) u += " [" + f + "]";
   if (*s.args) u += std::string(" ") + s.args;
   u += std::string("\n\n") + s.summary + ".\nConnects in service mode, runs, leaves service mode " +
-       "and closes the port. Ctrl-C aborts.\n\nOptions:\n" + kCommonOptions + s.options;
+       "and closes the port. Ctrl-C, SIGTERM and SIGHUP abort.\n\nOptions:\n" + kCommonOptions + s.options;
   return u;
 }
 
@@ -339,7 +353,7 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
   }
   if (engine.connected()) rs.Disconnect();
   if (engine.portOpen()) engine.ClosePort();
-  if (g_interrupted) return kInterrupted;
+  if (g_interrupted) return 128 + g_interrupted;
   return status;
 }
 
