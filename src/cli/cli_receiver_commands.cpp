@@ -98,10 +98,8 @@ class ConsoleObserver : public receiver::ReceiverObserver {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const double rate = secs > 0.2 ? static_cast<double>(p.done) / secs : 0;
     std::string left = "--:--";
-    if (rate > 0 && p.total > p.done) {
-      const auto s = static_cast<long long>((p.total - p.done) / rate);
+    if (const int64_t s = secs > 0.2 ? receiver::SecondsLeft(p, secs) : -1; s >= 0)
       left = std::to_string(s / 60) + ":" + (s % 60 < 10 ? "0" : "") + std::to_string(s % 60);
-    }
     const int width = 30;
     const int filled = std::max(0, std::min(width, p.percent * width / 100));
     std::fprintf(stderr, "\r[%s%s] %3d%% %9s %8.1f KB/s %s left ",

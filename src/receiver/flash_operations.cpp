@@ -183,6 +183,16 @@ int64_t ReceiverEngine::WriteMemory(const Document& image, const TransferOptions
   const int64_t total = count * kBlockBytes;
   progressTotal_ = total;
   int64_t writtenBlocks = 0;
+  // The time a write takes goes with the words it programs, not with the bytes it passes.
+  progress_.workDone = progress_.workTotal = 0;
+  for (int b = 0; b <= lastBlock; ++b) {
+    if (!BlockIsSelected(b)) continue;
+    const std::string block = image.data.Read(b * kBlockBytes, kBlockBytes);
+    for (size_t offset = 0; offset + 4 <= block.size(); offset += 4)
+      if (block.compare(offset, 4, "\xFF\xFF\xFF\xFF") != 0 &&
+          !SectorUnchanged(b * kBlockBytes + static_cast<int64_t>(offset)))
+        ++progress_.workTotal;
+  }
 
   for (int b = 0; b <= lastBlock; ++b) {
     const uint32_t start = static_cast<uint32_t>(kFlashBase + b * kBlockBytes);
@@ -248,6 +258,7 @@ int64_t ReceiverEngine::WriteMemory(const Document& image, const TransferOptions
         LogItem(T(msg::kAbortedWritingAt) + Hex8(kFlashBase + address));
         return writtenBlocks * kBlockBytes + offset;
       }
+      ++progress_.workDone;
     }
     ++writtenBlocks;
     if (b <= 1 || b % 2 == 1) SetSegmentState(BlockToSegment(b), SegmentState::Done);

@@ -80,7 +80,21 @@ struct Progress {
   std::string caption;
   int64_t done = 0;   // bytes of the running operation transferred or examined
   int64_t total = 0;  // bytes the operation covers, 0 when unknown
+  // What the time still needed follows, where bytes do not measure it: a write passes over
+  // words of $FF at no cost, so it counts the words it programs. 0: the bytes measure it.
+  int64_t workDone = 0;
+  int64_t workTotal = 0;
 };
+
+// Seconds the running operation still needs at the rate so far (seconds since it began), or
+// -1 while that is not known.
+inline int64_t SecondsLeft(const Progress& p, double seconds) {
+  const bool work = p.workTotal > 0;
+  const double done = static_cast<double>(work ? p.workDone : p.done);
+  const double total = static_cast<double>(work ? p.workTotal : p.total);
+  if (seconds <= 0 || done <= 0 || total <= done) return -1;
+  return static_cast<int64_t>((total - done) * seconds / done);
+}
 
 struct Segment {
   SegmentState state = SegmentState::Unselected;
@@ -193,7 +207,8 @@ class ReceiverEngine {
   bool lastConnectionTestPassed() const { return connectionTestPassed_; }
   // How long the connection test's one exchange took, in seconds (0 before any test).
   double lastTestSeconds() const { return lastTestSeconds_; }
-  // True when the port was closed after leaving service mode.
+  // True when the port was closed after leaving service mode. A link that is not connected
+  // but still has its port open (a receiver gone from the line) has its port closed.
   bool Disconnect();
   void OpenPortButton();
   void FlushCom();
@@ -250,6 +265,9 @@ class ReceiverEngine {
   void BeginOperation(const std::string& caption);
   void EndOperation();
   bool Aborting();  // lets pending events through, then looks at the abort flag
+  // After a port error that says the device is gone (unplugged, hung up), the receiver is no
+  // longer connected: the lamp goes off, and Disconnect only closes the port.
+  void NoteLostLink();
   bool RequireConnection();
   int32_t Send(const std::string& line);  // the line + CR; the count written
   void SetSegmentState(int s, SegmentState state);

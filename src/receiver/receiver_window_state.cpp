@@ -170,6 +170,18 @@ void ReceiverWindowState::LogItem(const std::string& text, const std::string& re
   AddLine(Trim(clean) + TimeSuffix(seconds), replaced);
 }
 
+std::string ReceiverWindowState::LogForSaving(const std::string& dateTime) const {
+  const LinkSettings link = linkSettings();
+  const std::string device = serial::DevicePathFor(link.portName, link.comDevice);
+  std::string receiver = engine_.identificationLine();
+  if (!engine_.receiverId().empty()) receiver += " (ID " + engine_.receiverId() + ")";
+  std::string text = "Tolvarin " TOLVARIN_VERSION " receiver log, saved " + dateTime + kCrLf;
+  text += "Port: " + link.portName + (device == link.portName ? "" : " (" + device + ")") + kCrLf;
+  text += "Receiver: " + (receiver.empty() ? std::string("none identified") : receiver) + kCrLf;
+  text += kCrLf;
+  return text + log_ + kCrLf;
+}
+
 void ReceiverWindowState::AddLine(const std::string& line, bool replacedLast) {
   if (!log_.empty()) log_ += kCrLf;
   log_ += line;

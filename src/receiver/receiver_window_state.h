@@ -86,6 +86,9 @@ class ReceiverWindowState : public ReceiverObserver {
   bool advancedPanel = false;
 
   void LogItem(const std::string& text, const std::string& replacePrefix = {}, double seconds = 0);
+  // The log as a service record: a heading with the date and time given, the program's
+  // version, the port and the receiver, then the log's lines (CR LF).
+  std::string LogForSaving(const std::string& dateTime) const;
   // "&Abort": asks, and on Yes sets the engine's abort flag.
   void AbortCommand();
   void ExpandAdvanced(bool expand);

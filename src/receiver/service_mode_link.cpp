@@ -166,15 +166,25 @@ bool ReceiverEngine::Connect(bool skipIdAfterFailedTest) {
 }
 
 bool ReceiverEngine::Disconnect() {
-  if (!connected_) {
-    ui().message(T(msg::kNotConnected), Icon::None);
-    return false;
-  }
   const std::string name = link_.portName;
-  if (!ExitServiceMode()) return false;
+  if (!connected_) {
+    if (!portOpen_) {
+      ui().message(T(msg::kNotConnected), Icon::None);
+      return false;
+    }
+    // The receiver went from the line: nothing to leave, only the port to let go.
+    ClosePort();
+    LogItem(name + ": " + T(msg::kPortClosed));
+    return true;
+  }
+  const bool left = ExitServiceMode();
+  // A port that cannot even send the exit is let go all the same; keeping it open would only
+  // fail the same way at every try.
+  if (!left) NoteLostLink();
+  if (!left && connected_) return false;
   ClosePort();
   LogItem(name + ": " + T(msg::kPortClosed));
-  return true;
+  return left;
 }
 
 void ReceiverEngine::OpenPortButton() {
@@ -198,6 +208,7 @@ void ReceiverEngine::ManualCommand(const std::string& text) {
   } else {
     LogItem(T(msg::kErrorWritingCommand));
   }
+  NoteLostLink();
 }
 
 }  // namespace tolvarin::receiver

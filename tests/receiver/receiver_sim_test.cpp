@@ -603,6 +603,7 @@ TEST_F(RxSim, WriteProgramsOnlySelectedSegmentsAndReadsBackEqual) {
   EXPECT_FALSE(Logged("Erase block at $7FE50000"));
   EXPECT_TRUE(LoggedPrefix("Done, 196608 bytes written."));
   for (int seg = 0; seg < 5; ++seg) EXPECT_EQ(s.segment(seg).state, SegmentState::Unselected);
+  const int64_t wordsToProgram = s.progress().workTotal;  // what the time left follows
 
   // Read back: the written blocks are the image, also the one marked empty; the others were
   // never touched.
@@ -621,6 +622,7 @@ TEST_F(RxSim, WriteProgramsOnlySelectedSegmentsAndReadsBackEqual) {
   EXPECT_EQ(sim->Stat("erase_7FE40000"), 1);
   EXPECT_EQ(sim->Stat("words_programmed_ff"), 0);
   EXPECT_GT(sim->Stat("words_programmed"), 0);
+  EXPECT_EQ(sim->Stat("words_programmed"), wordsToProgram);
   EXPECT_EQ(sim->Stat("writes_without_setup"), 0);
 }
 
