@@ -52,9 +52,13 @@ void ReceiverEngine::BeginOperation(const std::string& caption) {
 }
 
 void ReceiverEngine::NoteLostLink() {
-  if (!connected_ || !port_.isOpen()) return;
+  // Only an error recorded since the last look counts: one from before a new Connect is old.
+  const uint64_t errors = port_.errorCount();
+  const bool fresh = errors != errorsSeen_;
+  errorsSeen_ = errors;
+  if (!fresh || !connected_ || !port_.isOpen()) return;
   const int code = port_.error().code;
-  if (port_.errorCount() == 0 || (code != EIO && code != ENXIO && code != ENODEV)) return;
+  if (code != EIO && code != ENXIO && code != ENODEV) return;
   connected_ = false;
   LogItem("The link to the receiver is lost (" + port_.error().message + ").");
   SetLights(true);

@@ -268,6 +268,7 @@ class ReceiverEngine {
   // After a port error that says the device is gone (unplugged, hung up), the receiver is no
   // longer connected: the lamp goes off, and Disconnect only closes the port.
   void NoteLostLink();
+  uint64_t errorsSeen_ = 0;  // the port's error count when NoteLostLink last looked
   bool RequireConnection();
   int32_t Send(const std::string& line);  // the line + CR; the count written
   void SetSegmentState(int s, SegmentState state);

@@ -147,6 +147,7 @@ bool ReceiverEngine::Connect(bool skipIdAfterFailedTest) {
     return false;
   }
   if (!OpenPort("9600")) return false;
+  errorsSeen_ = port_.errorCount();  // what the port met before this link is not about it
   const std::string line = EnterServiceMode(false);
   if (line.empty()) {
     ClosePort();
@@ -161,6 +162,7 @@ bool ReceiverEngine::Connect(bool skipIdAfterFailedTest) {
   }
   receiverId_ = GetReceiverId(line);
   receiverCaption_ = line + " (" + receiverId_ + ")";
+  NoteLostLink();  // a receiver that went silent on the way is not connected
   SetLights(true);
   return connected_;
 }
@@ -181,7 +183,6 @@ bool ReceiverEngine::Disconnect() {
   // A port that cannot even send the exit is let go all the same; keeping it open would only
   // fail the same way at every try.
   if (!left) NoteLostLink();
-  if (!left && connected_) return false;
   ClosePort();
   LogItem(name + ": " + T(msg::kPortClosed));
   return left;
