@@ -53,13 +53,6 @@ bool FlashBlockHasData(const Document& image, int f) {
   return false;
 }
 
-bool FlashBlockIsEmpty(const Document& image, int f) {
-  const std::vector<int> blocks = DataBlocksInFlashBlock(image, f);
-  for (int b : blocks)
-    if (image.blocks[b].name != "----") return false;
-  return !blocks.empty();
-}
-
 int64_t SegmentStart(int s) {
   return s <= 1 ? int64_t{s} * 0x10000 : int64_t{s - 1} * 0x20000;
 }

@@ -50,8 +50,6 @@ inline bool IsSelected(SegmentState state) {
 std::vector<int> DataBlocksInFlashBlock(const Document& image, int f);
 // Whether a block in flash block f holds data (a list, the settings or code).
 bool FlashBlockHasData(const Document& image, int f);
-// Whether flash block f holds blocks and every one of them is marked empty ("----").
-bool FlashBlockIsEmpty(const Document& image, int f);
 
 // Whether the loaded image holds data in segment s (a firmware segment when the full-firmware
 // option is on).
