@@ -1,6 +1,7 @@
 // Receiver commands: each connects, runs one operation, leaves service mode and closes the
 // port. Log lines go to stdout as the Receiver I/O log shows them; a progress bar goes to
-// stderr when it is a terminal; Ctrl-C ends the operation the way Abort does.
+// stderr when it is a terminal; Ctrl-C (or SIGTERM, SIGHUP) ends the operation the way Abort
+// does.
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 
 #include "app/backup_path.h"
 #include "app/port_name.h"
@@ -27,19 +29,22 @@ namespace {
 using receiver::ReceiverEngine;
 using receiver::ReceiverWindowState;
 
-constexpr int kInterrupted = 130;
+// Ctrl-C, and also the end of a session (SIGHUP: the terminal or SSH link went away) or a
+// polite kill (SIGTERM, as from timeout): each would otherwise leave the receiver in service
+// mode, which then takes a power cycle. The exit status is 128 + the signal's number.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<ReceiverEngine*> g_engine{nullptr};
-volatile std::sig_atomic_t g_interrupted = 0;
+volatile std::sig_atomic_t g_interrupted = 0;  // the signal that stopped the operation
 
-extern "C" void OnInterrupt(int) {
-  g_interrupted = 1;
+extern "C" void OnInterrupt(int sig) {
+  g_interrupted = sig;
   if (ReceiverEngine* e = g_engine.load()) e->RequestAbort();
-  // A second Ctrl-C ends the program at once.
-  std::signal(SIGINT, SIG_DFL);
+  // A second one ends the program at once.
+  std::signal(sig, SIG_DFL);
 }
 
-// Routes Ctrl-C to the engine for as long as it lives.
+// Routes the stop signals to the engine for as long as it lives.
 class InterruptGuard {
  public:
   explicit InterruptGuard(ReceiverEngine& e) {
@@ -48,15 +53,24 @@ class InterruptGuard {
     struct sigaction sa {};
     sa.sa_handler = OnInterrupt;
     sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, &old_);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &sa, &old_[i]);
+    // With its reader gone (a closed pipe, a dropped session) the log must not end the program
+    // before it has left service mode.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &oldPipe_);
   }
   ~InterruptGuard() {
-    sigaction(SIGINT, &old_, nullptr);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i)
+      sigaction(kStopSignals[i], &old_[i], nullptr);
+    sigaction(SIGPIPE, &oldPipe_, nullptr);
     g_engine.store(nullptr);
   }
 
  private:
-  struct sigaction old_ {};
+  struct sigaction old_[std::size(kStopSignals)] {};
+  struct sigaction oldPipe_ {};
 };
 
 // Log lines on stdout; a progress bar with percent, rate and time left on a terminal stderr.
@@ -84,10 +98,8 @@ class ConsoleObserver : public receiver::ReceiverObserver {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const double rate = secs > 0.2 ? static_cast<double>(p.done) / secs : 0;
     std::string left = "--:--";
-    if (rate > 0 && p.total > p.done) {
-      const auto s = static_cast<long long>((p.total - p.done) / rate);
+    if (const int64_t s = secs > 0.2 ? receiver::SecondsLeft(p, secs) : -1; s >= 0)
       left = std::to_string(s / 60) + ":" + (s % 60 < 10 ? "0" : "") + std::to_string(s % 60);
-    }
     const int width = 30;
     const int filled = std::max(0, std::min(width, p.percent * width / 100));
     std::fprintf(stderr, "\r[%s%s] %3d%% %9s %8.1f KB/s %s left ",
@@ -141,11 +153,14 @@ const Sub kSubs[] = {
      "  An IMAGE shorter than 512 KB, not of the Philips family, or without a TCS and a TPT\n"
      "  block is refused unless --yes.\n"
      "  --no-verify     do not read back each word written\n"
-     "  --all-space     program whole blocks, not only their used length\n"
+     "  --all-space     run over every word of each block, not only up to its last byte\n"
+     "                  other than $FF (words of $FF are never programmed either way)\n"
      "  --full          a 2 MB IMAGE: write the firmware too (its ID is checked against the\n"
      "                  receiver's; a mismatch is refused unless --yes)\n"
      "  --changed-only  read each selected segment first: segments already equal to IMAGE are\n"
-     "                  not erased or written, and what was read is saved as a backup\n"
+     "                  not erased or written, and what was read is saved as a backup;\n"
+     "                  each chunk read is confirmed (equal to IMAGE, or two reads agree),\n"
+     "                  and one that cannot be stops the write before anything is erased\n"
      "  --backup FILE   where --changed-only saves the backup (default: a time-stamped file in\n"
      "                  ~/.local/share/Ostmere/Tolvarin/backups/)\n",
      {"--no-verify", "--all-space", "--full", "--changed-only"},
@@ -157,7 +172,12 @@ const Sub kSubs[] = {
      {"--full"},
      1},
     {"erase-data-area", "", "erase the first 512 KB of the flash (asks; --yes answers)", "", {}, 0},
-    {"eeprom-read", "OUT", "read the 2048-byte EEPROM into OUT", "", {}, 1},
+    {"eeprom-read",
+     "OUT",
+     "read the 2048-byte EEPROM into OUT",
+     "  --verify-read   read every 128-byte chunk until two reads agree (at most five reads)\n",
+     {"--verify-read"},
+     1},
     {"eeprom-write", "IN", "write the 2048-byte file IN into the EEPROM", "", {}, 1},
     {"eeprom-erase", "", "fill the EEPROM with $00 (asks; --yes answers)", "", {}, 0},
     {"eeprom-compare",
@@ -174,7 +194,7 @@ std::string SubUsage(const Sub& s) {
   for (const auto& f : s.flags) u += " [" + f + "]";
   if (*s.args) u += std::string(" ") + s.args;
   u += std::string("\n\n") + s.summary + ".\nConnects in service mode, runs, leaves service mode " +
-       "and closes the port. Ctrl-C aborts.\n\nOptions:\n" + kCommonOptions + s.options;
+       "and closes the port. Ctrl-C, SIGTERM and SIGHUP abort.\n\nOptions:\n" + kCommonOptions + s.options;
   return u;
 }
 
@@ -269,6 +289,8 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
     rs.chkSmart = a.has("--smart");
     rs.chkVerifyReads = a.has("--verify-read");
     rs.SetFullFirmwareOption(a.has("--full"), image);
+  } else if (name == "eeprom-read") {
+    rs.chkVerifyReads = a.has("--verify-read");
   } else if (name == "write") {
     rs.chkVerify = !a.has("--no-verify");
     rs.chkSmart = !a.has("--all-space");
@@ -330,7 +352,7 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
   }
   if (engine.connected()) rs.Disconnect();
   if (engine.portOpen()) engine.ClosePort();
-  if (g_interrupted) return kInterrupted;
+  if (g_interrupted) return 128 + g_interrupted;
   return status;
 }
 

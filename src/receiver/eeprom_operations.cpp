@@ -46,9 +46,17 @@ void ReceiverEngine::EepromPass(int failureText, Transfer transfer) {
   }
 }
 
-void ReceiverEngine::ReadEepromAll() {
-  EepromPass(msg::kErrorReadingEeprom, [this](uint32_t address) {
-    const std::string data = ReadEEprom(address);
+void ReceiverEngine::ReadEepromAll(bool verify, const std::string* reference) {
+  repeatedChunks_ = 0;
+  EepromPass(msg::kErrorReadingEeprom, [&](uint32_t address) {
+    std::string data = ReadEEprom(address);
+    if (verify && !data.empty()) {
+      std::string expected;
+      if (reference) expected = reference->substr(address, kEepromChunk);
+      data = Confirm(
+          std::move(data), reference ? &expected : nullptr,
+          [&] { return ReadEEprom(address); }, HexPad(address, 4));
+    }
     eepromBuffer_ += data;
     return !data.empty();
   });
@@ -61,8 +69,8 @@ void ReceiverEngine::WriteEepromAll() {
 }
 
 bool ReceiverEngine::ReadEepromFile(std::string& name, std::string& bytes) {
-  const std::vector<FileFilter> filters = {{T(msg::kBinFiles) + " (*.bin)", "*.bin"},
-                                           {T(msg::kAllFiles) + " (*.*)", "*.*"}};
+  const std::vector<FileFilter> filters = {{T(msg::kBinFiles), "*.bin"},
+                                           {T(msg::kAllFiles), "*.*"}};
   const FileChoice choice = ui().chooseFile(FileDialog::Open, "", "Eeprom.bin", filters, 0);
   if (choice.outcome != FileChoice::Outcome::Chosen || choice.path.empty()) return false;
   name = choice.path;
@@ -86,7 +94,7 @@ bool ReceiverEngine::ReadEepromFile(std::string& name, std::string& bytes) {
   return true;
 }
 
-bool ReceiverEngine::EepromCommand(bool writeMode, bool erase) {
+bool ReceiverEngine::EepromCommand(bool writeMode, bool erase, bool verifyReads) {
   if (!RequireConnection()) return false;
   if (writeMode) {
     if (erase) {
@@ -107,13 +115,15 @@ bool ReceiverEngine::EepromCommand(bool writeMode, bool erase) {
   } else {
     BeginOperation(T(msg::kReadingData));
     eepromBuffer_.clear();
-    ReadEepromAll();
+    ReadEepromAll(verifyReads);
   }
   EndOperation();
   const double elapsed = Elapsed(start);
+  if (!writeMode && verifyReads && !eepromBuffer_.empty())
+    LogItem("Verified reads: " + std::to_string(repeatedChunks_) + " chunk(s) needed a repeat.");
   if (!writeMode && !eepromBuffer_.empty()) {
-    const std::vector<FileFilter> filters = {{T(msg::kBinFiles) + " (*.bin)", "*.bin"},
-                                             {T(msg::kAllFiles) + " (*.*)", "*.*"}};
+    const std::vector<FileFilter> filters = {{T(msg::kBinFiles), "*.bin"},
+                                             {T(msg::kAllFiles), "*.*"}};
     const FileChoice choice = ui().chooseFile(FileDialog::Save, "", "Eeprom.bin", filters, 0);
     if (choice.outcome != FileChoice::Outcome::Chosen || choice.path.empty()) return false;
     const std::string& name = choice.path;
@@ -140,7 +150,7 @@ bool ReceiverEngine::CompareEeprom() {
   if (!ReadEepromFile(name, bytes)) return false;
   BeginOperation(T(msg::kReadingData));
   eepromBuffer_.clear();
-  ReadEepromAll();
+  ReadEepromAll(true, &bytes);
   EndOperation();
   if (eepromBuffer_.empty()) {
     LogItem(T(msg::kAborted));

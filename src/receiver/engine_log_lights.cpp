@@ -1,5 +1,7 @@
 // The engine itself and what it reports: log lines, progress, the link for the lamps, and
 // the beginning and end of an operation.
+#include <cerrno>
+
 #include "core/text_format.h"
 #include "receiver/protocol.h"
 #include "receiver/receiver_engine.h"
@@ -49,7 +51,21 @@ void ReceiverEngine::BeginOperation(const std::string& caption) {
   UpdateStatus(0, "");
 }
 
+void ReceiverEngine::NoteLostLink() {
+  // Only an error recorded since the last look counts: one from before a new Connect is old.
+  const uint64_t errors = port_.errorCount();
+  const bool fresh = errors != errorsSeen_;
+  errorsSeen_ = errors;
+  if (!fresh || !connected_ || !port_.isOpen()) return;
+  const int code = port_.error().code;
+  if (code != EIO && code != ENXIO && code != ENODEV) return;
+  connected_ = false;
+  LogItem("The link to the receiver is lost (" + port_.error().message + ").");
+  SetLights(true);
+}
+
 void ReceiverEngine::EndOperation() {
+  NoteLostLink();
   running_ = false;
   progressTotal_ = 0;
   if (observer_) observer_->operationChanged(false, "");

@@ -97,26 +97,41 @@ std::string ReceiverEngine::ReadFlashForPass(int64_t address, int64_t size) {
   return data;
 }
 
-std::string ReceiverEngine::ReadChunk(int64_t address, int64_t size, bool verify) {
-  std::string first = ReadFlashForPass(address, size);
-  if (!verify || first.empty()) return first;
-  std::vector<std::string> seen{first};
-  const auto flashAddress = static_cast<uint32_t>(kFlashBase + address);
-  for (int reads = 2; reads <= 5; ++reads) {
-    std::string again = ReadFlash(flashAddress);
-    if (again.empty()) {
-      LogItem(T(msg::kErrorReadingAt) + Hex8(flashAddress));
-      return {};
+std::string ReceiverEngine::Confirm(std::string first, const std::string* reference,
+                                   const std::function<std::string()>& readAgain,
+                                   const std::string& where) {
+  // The protocol carries no checksum: a reply damaged on the line still decodes. Agreement
+  // with the bytes the chunk should hold confirms it at the cost of no extra read.
+  if (reference && first == *reference) return first;
+  std::vector<std::string> seen{std::move(first)};
+  for (int reads = 2; reads <= kMaxChunkReads; ++reads) {
+    std::string again = readAgain();
+    if (again.empty()) return {};
+    bool agreed = reference && again == *reference;
+    for (const std::string& earlier : seen) agreed = agreed || earlier == again;
+    if (agreed) {
+      if (reference || reads > 2) ++repeatedChunks_;
+      return again;
     }
-    for (const std::string& earlier : seen)
-      if (earlier == again) {
-        if (reads > 2) ++repeatedChunks_;
-        return again;
-      }
     seen.push_back(std::move(again));
   }
-  LogItem("Reads do not agree at $" + Hex8(flashAddress));
+  LogItem("Reads do not agree at $" + where);
   return {};
+}
+
+std::string ReceiverEngine::ReadChunk(int64_t address, int64_t size, bool verify,
+                                      const std::string* reference) {
+  std::string first = ReadFlashForPass(address, size);
+  if (!verify || first.empty()) return first;
+  const auto flashAddress = static_cast<uint32_t>(kFlashBase + address);
+  return Confirm(
+      std::move(first), reference,
+      [&] {
+        std::string again = ReadFlash(flashAddress);
+        if (again.empty()) LogItem(T(msg::kErrorReadingAt) + Hex8(flashAddress));
+        return again;
+      },
+      Hex8(flashAddress));
 }
 
 void ReceiverEngine::ReadMemory(const TransferOptions& options, std::string& bytes) {
@@ -168,12 +183,16 @@ int64_t ReceiverEngine::WriteMemory(const Document& image, const TransferOptions
   const int64_t total = count * kBlockBytes;
   progressTotal_ = total;
   int64_t writtenBlocks = 0;
-  // The block table describes 64 KB blocks that coincide with the flash blocks only for the
-  // families without a block prefix and with 64 KB blocks; there a block's used length limits
-  // what is programmed. For the others a used length from the table would leave erased flash
-  // unprogrammed, so their flash blocks are written whole unless every block in one is empty.
-  const bool tableMatchesFlash =
-      image.blockSize == kBlockBytes && image.family != ReceiverFamily::Strong;
+  // The time a write takes goes with the words it programs, not with the bytes it passes.
+  progress_.workDone = progress_.workTotal = 0;
+  for (int b = 0; b <= lastBlock; ++b) {
+    if (!BlockIsSelected(b)) continue;
+    const std::string block = image.data.Read(b * kBlockBytes, kBlockBytes);
+    for (size_t offset = 0; offset + 4 <= block.size(); offset += 4)
+      if (block.compare(offset, 4, "\xFF\xFF\xFF\xFF") != 0 &&
+          !SectorUnchanged(b * kBlockBytes + static_cast<int64_t>(offset)))
+        ++progress_.workTotal;
+  }
 
   for (int b = 0; b <= lastBlock; ++b) {
     const uint32_t start = static_cast<uint32_t>(kFlashBase + b * kBlockBytes);
@@ -193,27 +212,31 @@ int64_t ReceiverEngine::WriteMemory(const Document& image, const TransferOptions
       for (const uint32_t sector : sectors) {
         if (!EraseFlash(sector)) {
           LogItem(EraseFailedText(sector));
-          return b * kBlockBytes;
+          return writtenBlocks * kBlockBytes;
         }
       }
       LogItem(T(msg::kEraseBlockAt) + Hex8(start));
     }
+    // "Ignore empty space" passes over the words of $FF at the block's end: the erase left
+    // them so. Every other byte of the image is programmed, whatever the block table says of
+    // the block's used length, so that the written segments equal the image afterwards.
     int64_t endOffset = 65535;
     bool nothingToProgram = false;
-    if (options.ignoreEmptySpace && b <= 7) {
-      const BlockEntry& e = image.blocks[b];
-      if (tableMatchesFlash && e.name != "----") endOffset = int64_t{e.length} + 98;
-      const bool empty = tableMatchesFlash ? e.name == "----" : FlashBlockIsEmpty(image, b);
-      if (empty || block.find_first_not_of('\0') == std::string::npos) nothingToProgram = true;
-      if (endOffset > 65535) endOffset = 65535;
+    if (options.ignoreEmptySpace) {
+      const size_t last = block.find_last_not_of('\xFF');
+      if (last == std::string::npos)
+        nothingToProgram = true;
+      else
+        endOffset = static_cast<int64_t>(last | 3);
     }
     // A block with nothing to program still runs its offsets, so that Abort is seen and the
     // progress moves on while it is passed over.
     for (int64_t offset = 0; offset <= endOffset; offset += 4) {
       const int64_t address = b * kBlockBytes + offset;
-      // How far a stopped write got, as a DataArea offset: an abort leaves the block it was
-      // in unfinished, so it counts from that block's start; a failed word counts up to itself.
-      if (Aborting()) return b * kBlockBytes;
+      // What a stopped write got done in this operation: the blocks it finished, and of the
+      // block in progress the part before a word that failed; an abort leaves that block
+      // unfinished. Blocks skipped or written by an earlier Write do not count.
+      if (Aborting()) return writtenBlocks * kBlockBytes;
       if (offset % 256 == 0) {
         progress_.done = writtenBlocks * kBlockBytes + offset;
         UpdateStatus(static_cast<int>(total ? progress_.done * 100 / total : 0),
@@ -224,11 +247,18 @@ int64_t ReceiverEngine::WriteMemory(const Document& image, const TransferOptions
       if (SectorUnchanged(address)) continue;  // not erased: it holds the image already
       const std::string word = block.substr(static_cast<size_t>(offset), 4);
       if (word == "\xFF\xFF\xFF\xFF") continue;
-      if (!AutoSelectFlash()) LogItem(T(msg::kErrorSelectingAutoSelect));
+      // Without its program set-up the word does not program, which nothing but a verify
+      // would show: the write stops there, as after a word that failed.
+      if (!AutoSelectFlash()) {
+        LogItem(T(msg::kErrorSelectingAutoSelect));
+        LogItem(T(msg::kAbortedWritingAt) + Hex8(kFlashBase + address));
+        return writtenBlocks * kBlockBytes + offset;
+      }
       if (!WriteFlash(static_cast<uint32_t>(kFlashBase + address), word, options.verifyWrites)) {
         LogItem(T(msg::kAbortedWritingAt) + Hex8(kFlashBase + address));
-        return address;
+        return writtenBlocks * kBlockBytes + offset;
       }
+      ++progress_.workDone;
     }
     ++writtenBlocks;
     if (b <= 1 || b % 2 == 1) SetSegmentState(BlockToSegment(b), SegmentState::Done);
@@ -263,6 +293,12 @@ bool ReceiverEngine::ReadCommand(const TransferOptions& options, std::string& by
 bool ReceiverEngine::WriteCommand(Document image, const TransferOptions& options,
                                   const SegmentStates& selection) {
   if (!RequireConnection()) return false;
+  // A write of nothing would report "Done" with the receiver as it was: the usual case is the
+  // next receiver connected after a write that emptied the selection.
+  if (!AnySelected(selection, options.fullFirmware)) {
+    ui().message(kNothingSelectedToWrite, Icon::Critical);
+    return false;
+  }
   if (options.fullFirmware && !IdCheckPasses(image)) return false;
   const auto start = std::chrono::steady_clock::now();
   BeginOperation(T(msg::kWritingData));

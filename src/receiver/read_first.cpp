@@ -21,12 +21,18 @@ bool ReceiverEngine::ReadFirst(const Document& image, const TransferOptions& opt
   repeatedChunks_ = 0;
   unchangedSectors_.clear();
   int unchanged = 0;
+  std::vector<int> held;
   for (int s = 0; s <= last; ++s) {
     if (!IsSelected(segments_[s])) continue;
+    held.push_back(s);
     const int64_t start = SegmentStart(s), length = SegmentSize(s);
     for (int64_t offset = 0; offset < length; offset += kFlashReadBytes) {
       if (Aborting()) return false;
-      const std::string data = ReadChunk(start + offset, size, options.verifyReads);
+      // The backup must hold what the receiver held: each chunk is confirmed, by agreement
+      // with the image where it is equal to it (most of a changed-only write), else by two
+      // reads that agree. One that cannot be confirmed stops the write before any erase.
+      const std::string expected = image.data.Read(start + offset, kFlashReadBytes);
+      const std::string data = ReadChunk(start + offset, size, true, &expected);
       if (data.empty()) return false;
       previous.replace(static_cast<size_t>(start + offset), data.size(), data);
     }
@@ -50,13 +56,23 @@ bool ReceiverEngine::ReadFirst(const Document& image, const TransferOptions& opt
                 " unchanged, not written.");
       }
   }
+  // The note says which segments the backup holds, so that writing it back selects exactly
+  // those: the $FF of a segment not read is not what the receiver had there.
+  const std::string notePath = BackupNotePath(backupPath_);
   std::string error;
-  if (!WriteFileReplacing(backupPath_, previous, error)) {
-    LogItem(T(msg::kErrorWritingTheFile) + " " + backupPath_ + " ! " + error);
-    return false;
+  for (const auto& [path, content] :
+       {std::pair{backupPath_, previous},
+        std::pair{notePath, BackupNote(backupPath_, previous, held)}}) {
+    if (!WriteFileReplacing(path, content, error)) {
+      LogItem(T(msg::kErrorWritingTheFile) + " " + path + " ! " + error);
+      return false;
+    }
   }
-  LogItem("Backup of the receiver's data: " + backupPath_);
+  LogItem("Backup of segment(s) " + SegmentNumbers(held) + " of the receiver's flash: " +
+          backupPath_);
+  LogItem("The other segments are stored as $FF; " + notePath + " lists the segments held.");
   LogItem(std::to_string(unchanged) + " segment(s) unchanged.");
+  LogItem("Read first: " + std::to_string(repeatedChunks_) + " chunk(s) needed a repeat.");
   return true;
 }
 

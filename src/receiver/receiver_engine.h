@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/document.h"
@@ -29,6 +30,9 @@ namespace tolvarin::receiver {
 // Logged when a read-first write has nowhere to keep the receiver's previous content.
 inline constexpr const char* kNoBackupFolder =
     "No folder for the backup of the receiver's data: nothing written.";
+
+inline constexpr const char* kNothingSelectedToWrite = "Nothing selected to write.";
+inline constexpr const char* kNothingSelectedToCompare = "Nothing selected to compare.";
 
 // What a flash command is asked to do. Read: fullFirmware, smartIo. Write: fullFirmware,
 // verifyWrites, ignoreEmptySpace. Compare: fullFirmware.
@@ -76,7 +80,21 @@ struct Progress {
   std::string caption;
   int64_t done = 0;   // bytes of the running operation transferred or examined
   int64_t total = 0;  // bytes the operation covers, 0 when unknown
+  // What the time still needed follows, where bytes do not measure it: a write passes over
+  // words of $FF at no cost, so it counts the words it programs. 0: the bytes measure it.
+  int64_t workDone = 0;
+  int64_t workTotal = 0;
 };
+
+// Seconds the running operation still needs at the rate so far (seconds since it began), or
+// -1 while that is not known.
+inline int64_t SecondsLeft(const Progress& p, double seconds) {
+  const bool work = p.workTotal > 0;
+  const double done = static_cast<double>(work ? p.workDone : p.done);
+  const double total = static_cast<double>(work ? p.workTotal : p.total);
+  if (seconds <= 0 || done <= 0 || total <= done) return -1;
+  return static_cast<int64_t>((total - done) * seconds / done);
+}
 
 struct Segment {
   SegmentState state = SegmentState::Unselected;
@@ -85,6 +103,14 @@ struct Segment {
 };
 
 using SegmentStates = std::array<SegmentState, kSegmentCount>;
+
+// Whether a segment in use (the data area's, or with fullFirmware all) is selected.
+inline bool AnySelected(const SegmentStates& states, bool fullFirmware) {
+  const int last = fullFirmware ? kLastFirmwareSegment : kLastDataSegment;
+  for (int s = 0; s <= last; ++s)
+    if (IsSelected(states[s])) return true;
+  return false;
+}
 
 // Everything is passed by value or const reference to a copy: safe to forward to another
 // thread as it is.
@@ -181,7 +207,8 @@ class ReceiverEngine {
   bool lastConnectionTestPassed() const { return connectionTestPassed_; }
   // How long the connection test's one exchange took, in seconds (0 before any test).
   double lastTestSeconds() const { return lastTestSeconds_; }
-  // True when the port was closed after leaving service mode.
+  // True when the port was closed after leaving service mode. A link that is not connected
+  // but still has its port open (a receiver gone from the line) has its port closed.
   bool Disconnect();
   void OpenPortButton();
   void FlushCom();
@@ -205,9 +232,12 @@ class ReceiverEngine {
   // ---- EEPROM -------------------------------------------------------------------------------
   std::string ReadEEprom(uint32_t address);
   bool WriteEEprom(uint32_t address, const std::string& data);
-  // Read (writeMode false), or write or erase; true when it completed.
-  bool EepromCommand(bool writeMode, bool erase);
-  // True when the receiver's EEPROM was read and equals the chosen file.
+  // Read (writeMode false), or write or erase; true when it completed. verifyReads: a read
+  // takes each 128-byte chunk only once two reads agree, as a verified flash read does.
+  bool EepromCommand(bool writeMode, bool erase, bool verifyReads = false);
+  // True when the receiver's EEPROM was read and equals the chosen file. A chunk that differs
+  // from the file is read again until two reads agree, so that a reply damaged on the line
+  // does not make a difference of its own.
   bool CompareEeprom();
 
   // ---- Compare ------------------------------------------------------------------------------
@@ -235,6 +265,10 @@ class ReceiverEngine {
   void BeginOperation(const std::string& caption);
   void EndOperation();
   bool Aborting();  // lets pending events through, then looks at the abort flag
+  // After a port error that says the device is gone (unplugged, hung up), the receiver is no
+  // longer connected: the lamp goes off, and Disconnect only closes the port.
+  void NoteLostLink();
+  uint64_t errorsSeen_ = 0;  // the port's error count when NoteLostLink last looked
   bool RequireConnection();
   int32_t Send(const std::string& line);  // the line + CR; the count written
   void SetSegmentState(int s, SegmentState state);
@@ -242,9 +276,18 @@ class ReceiverEngine {
   // One 256-byte read of a whole-memory pass over size bytes: progress at every 4 KB, and
   // "Error Reading at $..." logged when the read fails (empty result).
   std::string ReadFlashForPass(int64_t address, int64_t size);
-  // As ReadFlashForPass; with verify the chunk is read again until two reads agree, at most
-  // five reads, else it fails (empty) with the address logged.
-  std::string ReadChunk(int64_t address, int64_t size, bool verify);
+  // As ReadFlashForPass; with verify the chunk is confirmed before it is taken (see Confirm),
+  // against reference when there is one (the bytes the chunk is expected to hold).
+  std::string ReadChunk(int64_t address, int64_t size, bool verify,
+                        const std::string* reference = nullptr);
+  // A chunk read as first is taken only once confirmed: equal to the reference (when one is
+  // given), or equal to an earlier read of readAgain. At most kMaxChunkReads reads; then it
+  // fails (empty) with "Reads do not agree at $" + where logged. A failed readAgain (empty)
+  // fails it at once. Chunks that needed a repeat are counted in repeatedChunks_: with a
+  // reference every chunk read again, without one every chunk read more than twice.
+  std::string Confirm(std::string first, const std::string* reference,
+                      const std::function<std::string()>& readAgain, const std::string& where);
+  static constexpr int kMaxChunkReads = 5;
   int repeatedChunks_ = 0;
   // The read-first pass of a write: false when it stopped (nothing erased then).
   bool ReadFirst(const Document& image, const TransferOptions& options);
@@ -255,12 +298,13 @@ class ReceiverEngine {
   std::string backupPath_;
   double lastTestSeconds_ = 0;
   void ReadMemory(const TransferOptions& options, std::string& bytes);
-  // The bytes of the selected blocks when complete; otherwise the DataArea offset reached.
+  // The bytes of the selected blocks when complete; otherwise what it finished (see there).
   int64_t WriteMemory(const Document& image, const TransferOptions& options);
   uint32_t CompareMemory(const Document& image, bool fullFirmware);
   template <typename Transfer>
   void EepromPass(int failureText, Transfer transfer);
-  void ReadEepromAll();
+  // verify: each chunk confirmed as by Confirm, against reference (2048 bytes) when given.
+  void ReadEepromAll(bool verify = false, const std::string* reference = nullptr);
   void WriteEepromAll();
   bool ReadEepromFile(std::string& name, std::string& bytes);
   double Elapsed(std::chrono::steady_clock::time_point start) const;

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGridLayout>
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
@@ -120,7 +122,9 @@ ReceiverWindow::ReceiverWindow(ReceiverSession& session, const Services& svc, bo
   portBox_ = new QLineEdit(portFrame_);
   portBox_->setMaxLength(3);
   portBox_->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
-  portBox_->installEventFilter(this);
+  // Only digits while typing (control keys pass); the rules on leaving it do the rest.
+  portBox_->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), portBox_));
   portGrid->addWidget(portBox_, 3, 1);
   top->addWidget(portFrame_);
 
@@ -197,6 +201,14 @@ ReceiverWindow::ReceiverWindow(ReceiverSession& session, const Services& svc, bo
   log_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   log_->setMinimumHeight(160);
   log_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // The log keeps its newest line in view, also when the panels around it change its height,
+  // unless the user has scrolled back to read.
+  QScrollBar* logBar = log_->verticalScrollBar();
+  connect(logBar, &QScrollBar::valueChanged, this,
+          [this, logBar](int value) { logFollows_ = value >= logBar->maximum(); });
+  connect(logBar, &QScrollBar::rangeChanged, this, [this, logBar](int, int maximum) {
+    if (logFollows_) logBar->setValue(maximum);
+  });
   layout->addWidget(log_, 1);
 
   // The advanced panel.
@@ -254,6 +266,7 @@ ReceiverWindow::ReceiverWindow(ReceiverSession& session, const Services& svc, bo
   for (int s = 0; s < kSegmentCount; ++s) bar_->setSegment(s, st.segment(s));
   log_->setPlainText(Text(st.log()));
   operationFrame_->setEnabled(false);
+  operationFrame_->setVisible(false);  // shown while an operation runs
   progress_->setProgress(0, {});
   advanced_->setVisible(st.advancedPanel);
   expand_->setVisible(!st.advancedPanel);
@@ -295,10 +308,8 @@ ReceiverWindow::ReceiverWindow(ReceiverSession& session, const Services& svc, bo
   connect(enterSe_, &QPushButton::clicked, this, &ReceiverWindow::enterServiceMode);
   connect(exitSe_, &QPushButton::clicked, this, &ReceiverWindow::exitServiceMode);
   connect(flushCom_, &QPushButton::clicked, this, &ReceiverWindow::flushCom);
-  connect(command_, &QLineEdit::returnPressed, this, [this] {
-    sendCommand(command_->text());
-    command_->clear();
-  });
+  // The command stays in the box, to be sent again or changed.
+  connect(command_, &QLineEdit::returnPressed, this, [this] { sendCommand(command_->text()); });
   connect(expand_, &QToolButton::clicked, this, [this] { expandAdvanced(true); });
   connect(reduce_, &QToolButton::clicked, this, [this] { expandAdvanced(false); });
   connect(portLamp_, &Lamp::clicked, this, [this] {
@@ -437,6 +448,7 @@ void ReceiverWindow::logLineAdded(const std::string& line, bool replacedLast) {
     c.removeSelectedText();
   }
   log_->appendPlainText(Text(line));
+  logFollows_ = true;
   log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
 }
 
@@ -449,8 +461,8 @@ void ReceiverWindow::progressChanged(const Progress& p) {
     char kb[32];
     std::snprintf(kb, sizeof kb, "%.1f KB/s", rate / 1024);
     text += "  " + std::string(kb);
-    if (p.total > p.done)
-      text += ", " + Clock(static_cast<int64_t>((p.total - p.done) / rate)) + " left";
+    const int64_t left = SecondsLeft(p, seconds);
+    if (left >= 0) text += ", " + Clock(left) + " left";
   }
   progress_->setProgress(p.percent, Text(text));
 }
@@ -469,6 +481,7 @@ void ReceiverWindow::operationChanged(bool running, const std::string& caption) 
     operationCaption_ = caption;
     operationFrame_->setTitle(Text(caption));
     operationFrame_->setEnabled(true);
+    operationFrame_->setVisible(true);
     expandAdvanced(false);
     abort_->setFocus();
     progress_->setProgress(0, {});
@@ -476,6 +489,7 @@ void ReceiverWindow::operationChanged(bool running, const std::string& caption) 
     operationClock_.invalidate();
     operationFrame_->setTitle({});
     operationFrame_->setEnabled(false);
+    operationFrame_->setVisible(false);
   }
   showLink();
 }
@@ -562,8 +576,10 @@ void ReceiverWindow::eraseDataArea() {
 
 void ReceiverWindow::eepromReadOrWrite() {
   if (busy()) return;
+  pullChoices();
   const bool writeMode = session_.state.writeMode();
-  run([this, writeMode] { session_.engine.EepromCommand(writeMode, false); });
+  const bool verify = !writeMode && session_.state.chkVerifyReads;
+  run([this, writeMode, verify] { session_.engine.EepromCommand(writeMode, false, verify); });
 }
 
 void ReceiverWindow::eepromErase() {
@@ -659,14 +675,16 @@ void ReceiverWindow::showBarMenu(const QPoint& global) {
 }
 
 void ReceiverWindow::saveLog() {
-  const std::vector<FileFilter> filters = {{svc_.T(msg::kTextFiles) + " (*.txt)", "*.txt"},
-                                           {svc_.T(msg::kAllFiles) + " (*.*)", "*.*"}};
+  const std::vector<FileFilter> filters = {{svc_.T(msg::kTextFiles), "*.txt"},
+                                           {svc_.T(msg::kAllFiles), "*.*"}};
   const FileChoice c =
       svc_.ui.chooseFile(FileDialog::Save, "Save log", "Receiver-log.txt", filters, 0);
   if (c.outcome != FileChoice::Outcome::Chosen || c.path.empty()) return;
   if (!MayOverwrite(svc_, c.path)) return;
+  const std::string now =
+      Bytes(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
   std::string error;
-  if (!WriteFileReplacing(c.path, session_.state.log() + kCrLf, error))
+  if (!WriteFileReplacing(c.path, session_.state.LogForSaving(now), error))
     ReportWriteError(svc_, c.path, error);
 }
 

@@ -87,6 +87,9 @@ class ReceiverWindow : public QDialog, public ReceiverObserver {
   ProgressStrip* progressStrip() const { return progress_; }
   SegmentBar* segmentBar() const { return bar_; }
   QPlainTextEdit* logBox() const { return log_; }
+  QLineEdit* commandBox() const { return command_; }
+  QLineEdit* portBox() const { return portBox_; }
+  QGroupBox* operationFrame() const { return operationFrame_; }
   // The caption of the running operation ("Writing Data"), empty while idle.
   QString operationCaption() const;
 
@@ -126,6 +129,7 @@ class ReceiverWindow : public QDialog, public ReceiverObserver {
   std::string bytesRead_;
   bool readRan_ = false;
   QElapsedTimer operationClock_;
+  bool logFollows_ = true;  // the log shows its newest line
   std::string operationCaption_;
 
   QGroupBox* receiverFrame_;

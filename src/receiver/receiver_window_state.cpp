@@ -2,6 +2,8 @@
 // boxes, the log, the lamps and the segment bar, kept current from the engine's reports.
 #include "receiver/receiver_window_state.h"
 
+#include <algorithm>
+
 #include "config/setting_keys.h"
 #include "core/text_format.h"
 #include "receiver/firmware_disclaimer.h"
@@ -24,6 +26,9 @@ void ReceiverWindowState::Open(bool writeMode, const Document& image) {
   chkSmart = true;
   chkFull2Mb = false;
   imageIsFirmware_ = image.data.size() == kFirmwareSize;
+  for (int s = 0; s < kSegmentCount; ++s) dataSegments_[s] = SegmentHasData(image, s, false);
+  backupSegments_ =
+      writeMode_ ? BackupSegments(image.currentFileName, image.data.bytes()) : std::vector<int>{};
   InitialSegments(image);
   LoadSettings();
   linkChanged({engine_.portOpen(), engine_.connected(), engine_.currentSpeed(), true});
@@ -77,7 +82,15 @@ void ReceiverWindowState::SetFullFirmwareOption(bool checked, const Document& im
     if (!engine_.receiverId().empty() && !engine_.IdCheckPasses(image)) chkFull2Mb = false;
   }
   for (int s = 5; s <= kLastFirmwareSegment; ++s)
-    SetSegmentState(s, chkFull2Mb ? SegmentState::Selected : SegmentState::UnselectedLocked);
+    SetSegmentState(s, !chkFull2Mb     ? SegmentState::UnselectedLocked
+                       : Preselected(s) ? SegmentState::Selected
+                                        : SegmentState::Unselected);
+}
+
+bool ReceiverWindowState::Preselected(int s) const {
+  if (!backupSegments_.empty())
+    return std::find(backupSegments_.begin(), backupSegments_.end(), s) != backupSegments_.end();
+  return s < 5 ? dataSegments_[s] : fullFirmware();
 }
 
 TransferOptions ReceiverWindowState::transferOptions() const {
@@ -157,6 +170,18 @@ void ReceiverWindowState::LogItem(const std::string& text, const std::string& re
   AddLine(Trim(clean) + TimeSuffix(seconds), replaced);
 }
 
+std::string ReceiverWindowState::LogForSaving(const std::string& dateTime) const {
+  const LinkSettings link = linkSettings();
+  const std::string device = serial::DevicePathFor(link.portName, link.comDevice);
+  std::string receiver = engine_.identificationLine();
+  if (!engine_.receiverId().empty()) receiver += " (ID " + engine_.receiverId() + ")";
+  std::string text = "Tolvarin " TOLVARIN_VERSION " receiver log, saved " + dateTime + kCrLf;
+  text += "Port: " + link.portName + (device == link.portName ? "" : " (" + device + ")") + kCrLf;
+  text += "Receiver: " + (receiver.empty() ? std::string("none identified") : receiver) + kCrLf;
+  text += kCrLf;
+  return text + log_ + kCrLf;
+}
+
 void ReceiverWindowState::AddLine(const std::string& line, bool replacedLast) {
   if (!log_.empty()) log_ += kCrLf;
   log_ += line;
@@ -228,12 +253,13 @@ void ReceiverWindowState::EnableSegmentBar(bool flag) {
 }
 
 void ReceiverWindowState::InitialSegments(const Document& image) {
+  selectionFromOperation_ = false;
   for (int s = 0; s < kSegmentCount; ++s) {
     if (writeMode_) {
       segments_[s].tooltip = SegmentTooltip(image, services_, s, true);
-      SetSegmentState(s, s < 5 ? (SegmentHasData(image, s, false) ? SegmentState::Selected
-                                                                  : SegmentState::Unselected)
-                               : SegmentState::UnselectedLocked);
+      SetSegmentState(s, s >= 5           ? SegmentState::UnselectedLocked
+                         : Preselected(s) ? SegmentState::Selected
+                                          : SegmentState::Unselected);
     } else {
       segments_[s].tooltip.clear();
       SetSegmentState(s, s < 5 ? SegmentState::SelectedLocked : SegmentState::UnselectedLocked);
@@ -243,35 +269,45 @@ void ReceiverWindowState::InitialSegments(const Document& image) {
 
 void ReceiverWindowState::ClickSegment(int s) {
   if (!writeMode_ || running_ || s < 0 || s >= kSegmentCount || !segments_[s].clickable) return;
+  selectionFromOperation_ = false;
   SetSegmentState(s, segments_[s].state == SegmentState::Selected ? SegmentState::Unselected
                                                                   : SegmentState::Selected);
 }
 
 void ReceiverWindowState::SelectAll() {
   if (!writeMode_) return;
+  selectionFromOperation_ = false;
   for (int s = 0; s <= lastSegmentInUse(); ++s) SetSegmentState(s, SegmentState::Selected);
 }
 
 void ReceiverWindowState::SelectNone() {
   if (!writeMode_) return;
+  selectionFromOperation_ = false;
   for (int s = 0; s <= lastSegmentInUse(); ++s) SetSegmentState(s, SegmentState::Unselected);
 }
 
 void ReceiverWindowState::InitialSelection(const Document& image) {
   if (!writeMode_) return;
+  for (int s = 0; s < kSegmentCount; ++s) dataSegments_[s] = SegmentHasData(image, s, false);
+  Preselect();
+}
+
+void ReceiverWindowState::Preselect() {
+  selectionFromOperation_ = false;
   for (int s = 0; s <= lastSegmentInUse(); ++s)
-    SetSegmentState(s, SegmentHasData(image, s, fullFirmware()) ? SegmentState::Selected
-                                                                : SegmentState::Unselected);
+    SetSegmentState(s, Preselected(s) ? SegmentState::Selected : SegmentState::Unselected);
 }
 
 void ReceiverWindowState::SelectDataAreaOnly() {
   if (!writeMode_ || !chkFull2Mb) return;
+  selectionFromOperation_ = false;
   for (int s = 0; s <= kLastDataSegment; ++s) SetSegmentState(s, SegmentState::Selected);
   for (int s = 5; s <= kLastFirmwareSegment; ++s) SetSegmentState(s, SegmentState::Unselected);
 }
 
 void ReceiverWindowState::SelectFirmwareOnly() {
   if (!writeMode_ || !chkFull2Mb) return;
+  selectionFromOperation_ = false;
   for (int s = 0; s <= kLastDataSegment; ++s) SetSegmentState(s, SegmentState::Unselected);
   for (int s = 5; s <= kLastFirmwareSegment; ++s) SetSegmentState(s, SegmentState::Selected);
 }
@@ -288,6 +324,9 @@ bool ReceiverWindowState::Connect(bool skipIdAfterFailedTest) {
 void ReceiverWindowState::ConnectEnded(bool connected) {
   if (!connected) return;
   speedFrameEnabled = false;
+  // Another receiver may be on the line now: what the last write or compare left selected
+  // was about the one before, so the selection starts afresh from the image.
+  if (writeMode_ && selectionFromOperation_) Preselect();
   // An adapter holding back what it receives makes every exchange wait: said once a run.
   if (latencyAdvised_) return;
   const LinkSettings link = linkSettings();
@@ -330,7 +369,7 @@ bool ReceiverWindowState::EraseDataArea() {
 }
 
 bool ReceiverWindowState::EepromCommand(bool erase) {
-  return engine_.EepromCommand(writeMode_, erase);
+  return engine_.EepromCommand(writeMode_, erase, !writeMode_ && chkVerifyReads);
 }
 
 bool ReceiverWindowState::CompareEeprom() {
@@ -371,6 +410,7 @@ void ReceiverWindowState::linkChanged(const LinkState& state) {
 
 void ReceiverWindowState::segmentStateChanged(int s, SegmentState state) {
   SetSegmentState(s, state);
+  if (writeMode_) selectionFromOperation_ = true;
 }
 
 void ReceiverWindowState::operationChanged(bool running, const std::string& caption) {

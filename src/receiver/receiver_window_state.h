@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/document.h"
 #include "core/services.h"
@@ -85,6 +86,9 @@ class ReceiverWindowState : public ReceiverObserver {
   bool advancedPanel = false;
 
   void LogItem(const std::string& text, const std::string& replacePrefix = {}, double seconds = 0);
+  // The log as a service record: a heading with the date and time given, the program's
+  // version, the port and the receiver, then the log's lines (CR LF).
+  std::string LogForSaving(const std::string& dateTime) const;
   // "&Abort": asks, and on Yes sets the engine's abort flag.
   void AbortCommand();
   void ExpandAdvanced(bool expand);
@@ -130,6 +134,10 @@ class ReceiverWindowState : public ReceiverObserver {
   void AddLine(const std::string& line, bool replacedLast);
   void NotifySegment(int s);
   void NotifyLights();
+  // Whether the initial selection takes segment s: the segments a backup holds when the image
+  // is one (its note says so), otherwise those whose blocks hold data.
+  bool Preselected(int s) const;
+  void Preselect();
 
   const Services& services_;
   ReceiverEngine& engine_;
@@ -142,6 +150,11 @@ class ReceiverWindowState : public ReceiverObserver {
   bool running_ = false;
   bool latencyAdvised_ = false;
   std::array<Segment, kSegmentCount> segments_{};
+  std::array<bool, kSegmentCount> dataSegments_{};  // of the image opened with
+  std::vector<int> backupSegments_;                  // when that image is a read-first backup
+  // The selection is what an operation left (a write empties it, a compare narrows it), which
+  // says nothing about the next receiver connected.
+  bool selectionFromOperation_ = false;
 };
 
 }  // namespace tolvarin::receiver

@@ -53,6 +53,10 @@ uint32_t ReceiverEngine::CompareMemory(const Document& image, bool fullFirmware)
 uint32_t ReceiverEngine::CompareCommand(Document image, bool fullFirmware,
                                         const SegmentStates& selection) {
   if (!RequireConnection()) return kCompareAborted;
+  if (!AnySelected(selection, fullFirmware)) {
+    LogItem(kNothingSelectedToCompare);
+    return kCompareAborted;
+  }
   segments_ = selection;
   const int last = fullFirmware ? kLastFirmwareSegment : kLastDataSegment;
   // The segments to compare are locked while it runs.

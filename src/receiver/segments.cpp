@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/file_io.h"
 #include "core/text_format.h"
 #include "receiver/protocol.h"
 
@@ -50,13 +51,6 @@ bool FlashBlockHasData(const Document& image, int f) {
   for (int b : DataBlocksInFlashBlock(image, f))
     if (NameHasData(image.blocks[b].name)) return true;
   return false;
-}
-
-bool FlashBlockIsEmpty(const Document& image, int f) {
-  const std::vector<int> blocks = DataBlocksInFlashBlock(image, f);
-  for (int b : blocks)
-    if (image.blocks[b].name != "----") return false;
-  return !blocks.empty();
 }
 
 int64_t SegmentStart(int s) {
@@ -110,6 +104,74 @@ std::string SegmentTooltip(const Document& image, const Services& services, int 
        HexPad(kFlashBase + static_cast<uint32_t>(SegmentStart(s)), 1) + " " +
        services.T(msg::kLength) + " : " + (s <= 1 ? "64Kb" : "128Kb");
   return t;
+}
+
+namespace {
+
+constexpr const char* kSegmentsKey = "Segments: ";
+constexpr const char* kContentKey = "Content: ";
+
+// FNV-1a, 64 bits: enough to tell a backup from an image edited since.
+std::string Checksum(const std::string& bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return std::to_string(bytes.size()) + " " + HexPad(static_cast<int64_t>(h >> 32), 8) +
+         HexPad(static_cast<int64_t>(h & 0xFFFFFFFF), 8);
+}
+
+}  // namespace
+
+std::string BackupNotePath(const std::string& backupPath) {
+  return backupPath + ".txt";
+}
+
+std::string SegmentNumbers(const std::vector<int>& segments) {
+  std::string text;
+  for (int s : segments) text += (text.empty() ? "" : ", ") + std::to_string(s + 1);
+  return text.empty() ? "none" : text;
+}
+
+std::string BackupNote(const std::string& backupPath, const std::string& bytes,
+                       const std::vector<int>& segments) {
+  std::string note = "Backup of the receiver's flash, read before a write: " + backupPath + "\n";
+  note += std::string(kSegmentsKey) + SegmentNumbers(segments) + "\n";
+  for (int s : segments)
+    note += "Segment " + std::to_string(s + 1) + ": $" +
+            HexPad(kFlashBase + static_cast<uint32_t>(SegmentStart(s)), 8) + "-$" +
+            HexPad(kFlashBase + static_cast<uint32_t>(SegmentStart(s) + SegmentSize(s) - 1), 8) +
+            "\n";
+  note += "The other segments were not read and are stored as $FF: writing this backup back "
+          "selects only the segments above.\n";
+  note += std::string(kContentKey) + Checksum(bytes) + "\n";
+  return note;
+}
+
+std::vector<int> BackupSegments(const std::string& imagePath, const std::string& bytes) {
+  if (imagePath.empty()) return {};
+  std::string note, error;
+  const std::string path = BackupNotePath(imagePath);
+  if (!FileExists(path) || !ReadFileBytes(path, note, error) || note.size() > 65536) return {};
+  std::vector<int> segments;
+  bool sameContent = false;
+  size_t at = 0;
+  while (at < note.size()) {
+    size_t end = note.find('\n', at);
+    if (end == std::string::npos) end = note.size();
+    std::string line = note.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    at = end + 1;
+    if (line.rfind(kContentKey, 0) == 0) sameContent = line.substr(9) == Checksum(bytes);
+    if (line.rfind(kSegmentsKey, 0) != 0) continue;
+    segments.clear();
+    for (size_t p = 10; p < line.size();) {
+      const int64_t n = LeadingNumber(line.substr(p));
+      if (n >= 1 && n <= kSegmentCount) segments.push_back(static_cast<int>(n - 1));
+      const size_t comma = line.find(',', p);
+      if (comma == std::string::npos) break;
+      p = comma + 1;
+    }
+  }
+  return sameContent ? segments : std::vector<int>{};
 }
 
 std::string BlockLabel(const Document& image, int b) {

@@ -50,13 +50,23 @@ inline bool IsSelected(SegmentState state) {
 std::vector<int> DataBlocksInFlashBlock(const Document& image, int f);
 // Whether a block in flash block f holds data (a list, the settings or code).
 bool FlashBlockHasData(const Document& image, int f);
-// Whether flash block f holds blocks and every one of them is marked empty ("----").
-bool FlashBlockIsEmpty(const Document& image, int f);
 
 // Whether the loaded image holds data in segment s (a firmware segment when the full-firmware
 // option is on).
 bool SegmentHasData(const Document& image, int s, bool fullFirmware);
 std::string SegmentTooltip(const Document& image, const Services& services, int s, bool withBlocks);
+// A read-first backup holds only the segments that were read; the others are stored as $FF.
+// Which ones it holds is written in a small text file beside it (the backup's name + ".txt"),
+// together with a checksum of the backup, so that only that very content is taken for it.
+std::string BackupNotePath(const std::string& backupPath);
+std::string BackupNote(const std::string& backupPath, const std::string& bytes,
+                       const std::vector<int>& segments);
+// The segments (0-based) the note beside imagePath says the image holds; empty when there is
+// no note, or it belongs to other content than bytes.
+std::vector<int> BackupSegments(const std::string& imagePath, const std::string& bytes);
+// "1, 2, 4" for segments 0, 1 and 3.
+std::string SegmentNumbers(const std::vector<int>& segments);
+
 // The label of data-area block b: "3 : TCS".
 std::string BlockLabel(const Document& image, int b);
 

@@ -147,6 +147,7 @@ bool ReceiverEngine::Connect(bool skipIdAfterFailedTest) {
     return false;
   }
   if (!OpenPort("9600")) return false;
+  errorsSeen_ = port_.errorCount();  // what the port met before this link is not about it
   const std::string line = EnterServiceMode(false);
   if (line.empty()) {
     ClosePort();
@@ -161,20 +162,30 @@ bool ReceiverEngine::Connect(bool skipIdAfterFailedTest) {
   }
   receiverId_ = GetReceiverId(line);
   receiverCaption_ = line + " (" + receiverId_ + ")";
+  NoteLostLink();  // a receiver that went silent on the way is not connected
   SetLights(true);
   return connected_;
 }
 
 bool ReceiverEngine::Disconnect() {
-  if (!connected_) {
-    ui().message(T(msg::kNotConnected), Icon::None);
-    return false;
-  }
   const std::string name = link_.portName;
-  if (!ExitServiceMode()) return false;
+  if (!connected_) {
+    if (!portOpen_) {
+      ui().message(T(msg::kNotConnected), Icon::None);
+      return false;
+    }
+    // The receiver went from the line: nothing to leave, only the port to let go.
+    ClosePort();
+    LogItem(name + ": " + T(msg::kPortClosed));
+    return true;
+  }
+  const bool left = ExitServiceMode();
+  // A port that cannot even send the exit is let go all the same; keeping it open would only
+  // fail the same way at every try.
+  if (!left) NoteLostLink();
   ClosePort();
   LogItem(name + ": " + T(msg::kPortClosed));
-  return true;
+  return left;
 }
 
 void ReceiverEngine::OpenPortButton() {
@@ -198,6 +209,7 @@ void ReceiverEngine::ManualCommand(const std::string& text) {
   } else {
     LogItem(T(msg::kErrorWritingCommand));
   }
+  NoteLostLink();
 }
 
 }  // namespace tolvarin::receiver

@@ -113,6 +113,23 @@ TEST_F(RxCli, ASectorThatDoesNotEraseFailsTheWrite) {
   EXPECT_NE(r.out.find("Exit -SE-\n"), std::string::npos);
 }
 
+// A word whose program set-up went unacknowledged may not have programmed; without verify
+// nothing else would show it, so the write stops there and fails.
+TEST_F(RxCli, AFailedProgramSetUpFailsTheWrite) {
+  WriteFile(home.file("img.bin"), SmallImage());
+  StartSim({"--fail-autoselect", "3"});
+  const auto r =
+      RunCli(home, "receiver write --no-verify " + ShellQuote(home.file("img.bin")) + Port());
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("Error selecting AutoSelect Mode\nAborted Writing at $7FE0"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Done"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Exit -SE-\n"), std::string::npos);
+  sim->Stop();
+  EXPECT_EQ(sim->Stat("failed_program_setups"), 1);
+}
+
 TEST_F(RxCli, AFailedConnectionTestStopsBeforeTheOperation) {
   // The receiver answers the access code and then nothing: after the speed change and the
   // failed test only the exit is sent, no ID read and nothing of the operation.
@@ -208,30 +225,38 @@ TEST_F(RxCli, EepromCommandsAndRefusals) {
   EXPECT_EQ(sim->Stat("cmd_write_word"), 0);
 }
 
-TEST_F(RxCli, CtrlCAbortsTheReadAndLeavesServiceMode) {
-  StartSim({"--pace"});  // 9600 / 115200 bps on the wire: the read takes long enough
-  const std::string out = home.file("stdout.txt"), rc = home.file("rc.txt"),
-                    pidFile = home.file("pid.txt");
-  const std::string cli = ShellQuote(testing::BuildDir() + "/src/cli/tolvarin-cli");
-  const std::string cmd = "XDG_CONFIG_HOME=" + ShellQuote(home.path()) + " sh -c '" + cli +
-                          " receiver read " + home.file("o.bin") + " --port " + sim->devicePath() +
-                          " >" + out + " 2>/dev/null </dev/null & echo $! >" + pidFile +
-                          "; wait $!; echo $? >" + rc + "' &";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (ReadFile(out).find("Connecting tested OK") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const pid_t pid = static_cast<pid_t>(std::stol("0" + ReadFile(pidFile)));
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(::kill(pid, SIGINT), 0);
-  while (ReadFile(rc).empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(ReadFile(rc), "130\n");
-  const std::string log = ReadFile(out);
-  EXPECT_NE(log.find("Aborted.\nExit -SE-\n"), std::string::npos) << log;
-  EXPECT_FALSE(FileExists(home.file("o.bin")));
+// Ctrl-C, a closed session (SIGHUP) and a polite kill (SIGTERM, as timeout sends) each abort
+// the read and leave service mode; the exit status names the signal.
+TEST_F(RxCli, StopSignalsAbortTheReadAndLeaveServiceMode) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    StartSim({"--pace"});  // 9600 / 115200 bps on the wire: the read takes long enough
+    const std::string n = std::to_string(sig);
+    const std::string out = home.file("stdout" + n), rc = home.file("rc" + n),
+                      pidFile = home.file("pid" + n), o = home.file("o" + n + ".bin");
+    const std::string cli = ShellQuote(testing::BuildDir() + "/src/cli/tolvarin-cli");
+    const std::string cmd = "XDG_CONFIG_HOME=" + ShellQuote(home.path()) + " sh -c '" + cli +
+                            " receiver read " + o + " --port " + sim->devicePath() + " >" + out +
+                            " 2>/dev/null </dev/null & echo $! >" + pidFile + "; wait $!; echo $? >" +
+                            rc + "' &";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ReadFile(out).find("Connecting tested OK") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const pid_t pid = static_cast<pid_t>(std::stol("0" + ReadFile(pidFile)));
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, sig), 0);
+    while (ReadFile(rc).empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ReadFile(rc), std::to_string(128 + sig) + "\n");
+    const std::string log = ReadFile(out);
+    EXPECT_NE(log.find("Aborted.\nExit -SE-\n"), std::string::npos) << log;
+    EXPECT_FALSE(FileExists(o));
+    sim->Stop();
+    EXPECT_EQ(sim->Stat("in_service"), 0);
+  }
 }
 
 }  // namespace

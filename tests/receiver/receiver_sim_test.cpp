@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/block_table.h"
+#include "core/file_io.h"
 #include "core/firmware_id.h"
 #include "core/text_format.h"
 #include "receiver/protocol.h"
@@ -471,7 +472,7 @@ TEST_F(RxSim, ReadFirstWriteLeavesUnchangedSegmentsAloneAndKeepsABackup) {
   e().setBackupPath(backup);
   ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
   EXPECT_TRUE(Logged("Block 2 unchanged, not written.")) << s.log();
-  EXPECT_TRUE(Logged("Backup of the receiver's data: " + backup));
+  EXPECT_TRUE(Logged("Backup of segment(s) 1, 2, 3, 4 of the receiver's flash: " + backup));
   EXPECT_TRUE(LoggedPrefix("Done, 65536 bytes written."));
   const std::string saved = tolvarin::testing::ReadFile(backup);
   ASSERT_EQ(saved.size(), 524288u);
@@ -491,6 +492,102 @@ TEST_F(RxSim, ReadFirstWriteLeavesUnchangedSegmentsAloneAndKeepsABackup) {
               changed.substr(0, 65536));
 }
 
+// A backup holds only the segments read first: it says which, in the log and in a note beside
+// it, and writing it back selects exactly those, also one that was empty on the receiver.
+TEST_F(RxSim, ABackupSaysWhichSegmentsItHoldsAndWritingItBackSelectsThem) {
+  const std::string image = samples::MakeSampleImage({});
+  std::string receiver = image;
+  receiver.replace(4 * 65536, 2 * 65536, std::string(2 * 65536, '\xFF'));  // segment 4 empty
+  receiver[0x47] ^= 0x01;
+  StartSim(receiver);
+  Load(image);
+  ReceiverWindowState& s = Connected(true);
+  s.chkReadFirst = true;
+  s.SelectNone();
+  s.ClickSegment(0);
+  s.ClickSegment(3);
+  const std::string backup = dir.file("backup.bin");
+  e().setBackupPath(backup);
+  ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
+  EXPECT_TRUE(Logged("Backup of segment(s) 1, 4 of the receiver's flash: " + backup)) << s.log();
+  const std::string note = tolvarin::testing::ReadFile(backup + ".txt");
+  EXPECT_NE(note.find("\nSegments: 1, 4\nSegment 1: $7FE00000-$7FE0FFFF\n"
+                      "Segment 4: $7FE40000-$7FE5FFFF\n"),
+            std::string::npos)
+      << note;
+
+  // Loaded for a write, the backup selects the segments it holds; edited, it is an image like
+  // any other.
+  Load(tolvarin::testing::ReadFile(backup));
+  t.doc.currentFileName = backup;
+  s.Open(true, t.doc);
+  for (int seg = 0; seg < 5; ++seg)
+    EXPECT_EQ(s.segment(seg).state,
+              seg == 0 || seg == 3 ? SegmentState::Selected : SegmentState::Unselected)
+        << seg;
+  s.chkReadFirst = false;
+  ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
+  EXPECT_TRUE(StopAndDump().substr(0, 524288) == receiver);
+
+  t.doc.data.Write(0x100, "x");
+  s.Open(true, t.doc);
+  EXPECT_EQ(s.segment(3).state, SegmentState::Unselected);
+}
+
+// The read-first pass confirms every chunk before the backup takes it: one equal to the image
+// by that agreement, one that differs by two reads that agree. A chunk whose reads never agree
+// stops the write before anything is erased.
+TEST_F(RxSim, ReadFirstBackupHoldsWhatTheReceiverHeldDespiteDamagedReplies) {
+  const std::string before = samples::MakeSampleImage({});
+  std::string changed = before;
+  changed[0x44 + 3] ^= 0x01;  // chunk $7FE00000 differs; $7FE00400 is equal
+  // Line 4 looks for the receiver ID, line 5 reads $7FE00000 (line 6 again, since it
+  // differs from the image), line 10 $7FE00400.
+  struct Case {
+    std::vector<std::string> damaged;
+    bool ok;
+    int repeats;
+  };
+  const Case cases[] = {
+      {{"10"}, true, 2},                          // an equal chunk damaged once
+      {{"5"}, true, 1},                           // a changed chunk damaged once
+      {{"10", "11", "12", "13", "14"}, false, 0},  // never two reads alike
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damaged.front());
+    std::vector<std::string> args;
+    for (const std::string& line : c.damaged) args.insert(args.end(), {"--corrupt-reply", line});
+    StartSim(before, args);
+    Load(changed);
+    ReceiverWindowState& s = Connected(true);
+    s.chkReadFirst = true;
+    const std::string backup = dir.file("backup-" + std::to_string(c.damaged.size()) + "-" +
+                                        c.damaged.front() + ".bin");
+    e().setBackupPath(backup);
+    EXPECT_EQ(s.WriteCommand(t.doc), c.ok) << s.log();
+    if (c.ok) {
+      EXPECT_TRUE(Logged("Read first: " + std::to_string(c.repeats) +
+                         " chunk(s) needed a repeat."))
+          << s.log();
+      const std::string saved = tolvarin::testing::ReadFile(backup);
+      ASSERT_EQ(saved.size(), 524288u);
+      EXPECT_TRUE(saved.substr(0, 4 * 65536) == before.substr(0, 4 * 65536));
+    } else {
+      EXPECT_TRUE(Logged("Reads do not agree at $7FE00400")) << s.log();
+      EXPECT_EQ(LogLines().back().rfind("Aborted.", 0), 0u);
+      EXPECT_FALSE(FileExists(backup));
+    }
+    const std::string flash = StopAndDump();
+    EXPECT_EQ(sim->Stat("corrupted_replies"), static_cast<int64_t>(c.damaged.size()));
+    if (!c.ok) {
+      EXPECT_EQ(sim->Stat("erases"), 0);
+      EXPECT_TRUE(flash.substr(0, 524288) == before);
+    } else {
+      EXPECT_TRUE(flash.substr(0, 65536) == changed.substr(0, 65536));
+    }
+  }
+}
+
 TEST_F(RxSim, WriteProgramsOnlySelectedSegmentsAndReadsBackEqual) {
   const std::string image = samples::MakeSampleImage({});
   StartSim("");  // blank flash
@@ -506,22 +603,17 @@ TEST_F(RxSim, WriteProgramsOnlySelectedSegmentsAndReadsBackEqual) {
   EXPECT_FALSE(Logged("Erase block at $7FE50000"));
   EXPECT_TRUE(LoggedPrefix("Done, 196608 bytes written."));
   for (int seg = 0; seg < 5; ++seg) EXPECT_EQ(s.segment(seg).state, SegmentState::Unselected);
+  const int64_t wordsToProgram = s.progress().workTotal;  // what the time left follows
 
-  // Read back: the used part of each written block (its length plus 98 bytes) is the image;
-  // the rest of the written sectors is erased, and the others were never touched.
+  // Read back: the written blocks are the image, also the one marked empty; the others were
+  // never touched.
   s.Open(false, t.doc);
   s.chkSmart = false;
   std::string back;
   ASSERT_TRUE(s.ReadCommand(back));
-  Load(image);
-  for (int b : {1, 4}) {
-    const int64_t programmed = (t.doc.blocks[b].length + 98) / 4 * 4 + 4;
-    const int64_t at = b * 65536;
-    EXPECT_TRUE(back.substr(at, programmed) == image.substr(at, programmed)) << b;
-    EXPECT_EQ(back.substr(at + programmed, 65536 - programmed).find_first_not_of('\xFF'),
-              std::string::npos);
-  }
-  for (int b : {0, 2, 3, 5, 6, 7})
+  for (int b : {1, 4, 5})
+    EXPECT_TRUE(back.substr(b * 65536, 65536) == image.substr(b * 65536, 65536)) << b;
+  for (int b : {0, 2, 3, 6, 7})
     EXPECT_EQ(back.substr(b * 65536, 65536).find_first_not_of('\xFF'), std::string::npos) << b;
 
   StopAndDump();
@@ -530,6 +622,7 @@ TEST_F(RxSim, WriteProgramsOnlySelectedSegmentsAndReadsBackEqual) {
   EXPECT_EQ(sim->Stat("erase_7FE40000"), 1);
   EXPECT_EQ(sim->Stat("words_programmed_ff"), 0);
   EXPECT_GT(sim->Stat("words_programmed"), 0);
+  EXPECT_EQ(sim->Stat("words_programmed"), wordsToProgram);
   EXPECT_EQ(sim->Stat("writes_without_setup"), 0);
 }
 
@@ -566,33 +659,31 @@ TEST_F(RxSim, WriteNeverErasesWhatItCannotPutBack) {
 // TPT in the first flash block) and Strong (65544-byte blocks behind an 8-byte prefix). A
 // Write as the window sets it up (verify on, empty space ignored, its preselection) puts the
 // whole of every selected flash block back, and leaves the others alone.
-TEST_F(RxSim, DefaultWriteOfSixteenKbAndPrefixedFamiliesReadsBackEqual) {
-  const struct {
-    ReceiverFamily family;
-    int segments;  // preselected: 0 up to this one
-  } cases[] = {{ReceiverFamily::PhilipsDsi, 1}, {ReceiverFamily::Strong, 3}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.family));
+// A default write ("Ignore empty space" on) leaves the written segments equal to the image in
+// every family: a block marked empty keeps its header, 16 KB and prefixed blocks are whole.
+TEST_F(RxSim, DefaultWriteOfEveryFamilyComparesEqualAfterwards) {
+  for (ReceiverFamily family :
+       {ReceiverFamily::Philips, ReceiverFamily::Asscom, ReceiverFamily::Pioneer,
+        ReceiverFamily::Strong, ReceiverFamily::PhilipsDsi}) {
+    SCOPED_TRACE(static_cast<int>(family));
     samples::SampleOptions o;
-    o.family = c.family;
+    o.family = family;
     const std::string image = samples::MakeSampleImage(o);
-    StartSim("");
+    StartSim(image);  // the segments not written hold the image already
     Load(image);
-    ASSERT_EQ(t.doc.family, c.family);
+    ASSERT_EQ(t.doc.family, family);
     ReceiverWindowState& s = Connected(true);
-    ASSERT_TRUE(s.chkVerify && s.chkSmart);
+    ASSERT_TRUE(s.chkSmart);
+    s.chkVerify = false;  // the compare reads it all back
+    // The code block of segment 3 alone holds more words than the rest: it stays as it is.
+    if (IsSelected(s.segment(2).state)) s.ClickSegment(2);
     ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
     EXPECT_EQ(LogLines().back().rfind("Done, ", 0), 0u) << s.log();
-
-    s.Open(false, t.doc);
-    s.chkSmart = false;
-    std::string back;
-    ASSERT_TRUE(s.ReadCommand(back));
-    const int64_t written = SegmentStart(c.segments) + SegmentSize(c.segments);
-    EXPECT_TRUE(back.substr(0, written) == image.substr(0, written));
-    EXPECT_EQ(back.find_first_not_of('\xFF', written), std::string::npos);
+    EXPECT_EQ(s.CompareCommand(true, t.doc), 0u) << s.log();
+    EXPECT_TRUE(Logged("DataArea is equal.")) << s.log();
     s.Disconnect();
     sim->Stop();
+    EXPECT_GT(sim->Stat("erases"), 0);
     EXPECT_EQ(sim->Stat("words_programmed_ff"), 0);
   }
 }
@@ -628,9 +719,9 @@ TEST_F(RxSim, VerifyCatchesAWordThatWillNotProgram) {
       EXPECT_EQ(s.segment(1).state, SegmentState::Unselected);
     } else {
       EXPECT_TRUE(Logged("Aborted Writing at $7FE10044"));
-      // Not reported as done; the count is the DataArea offset of the word that failed. The
-      // segment stays selected.
-      EXPECT_TRUE(LoggedPrefix("Aborted. 65604 bytes written.")) << s.log();
+      // Not reported as done; the count is what this write got to before the word that
+      // failed ($44 into the one block selected). The segment stays selected.
+      EXPECT_TRUE(LoggedPrefix("Aborted. 68 bytes written.")) << s.log();
       EXPECT_FALSE(LoggedPrefix("Done"));
       EXPECT_EQ(s.segment(1).state, SegmentState::Selected);
     }
@@ -644,19 +735,18 @@ TEST_F(RxSim, AbortEndsReadAndWriteAsTheAbortButtonDoes) {
   StartSim(image);
   Load(image);
   ReceiverWindowState& s = Connected(true);
-  // Aborted in block 1 after block 0 was finished, and in block 5, which holds nothing to
-  // program (segment 3: blocks 4 and 5). The count is where the unfinished block starts in the
-  // DataArea.
+  // Aborted in block 1 after block 0 was finished, and in block 5 after block 4 (segment 3:
+  // blocks 4 and 5). The count is what this write finished: one block either time.
   const struct {
     std::vector<int> segments;
     int finished, aborted;
     const char* logged;
   } cases[] = {{{0, 1}, 0, 1, "Aborted. 65536 bytes written."},
-               {{3}, -1, 3, "Aborted. 327680 bytes written."}};
+               {{3}, -1, 3, "Aborted. 65536 bytes written."}};
   for (const auto& c : cases) {
     s.SelectNone();
     for (int seg : c.segments) s.ClickSegment(seg);
-    AbortAfter abort(e(), 65536 + 256);
+    AbortAfter abort(e(), 65536);  // as the second block begins
     s.setObserver(&abort);
     EXPECT_FALSE(s.WriteCommand(t.doc));
     s.setObserver(nullptr);
@@ -760,7 +850,8 @@ TEST_F(RxSim, ASectorThatDoesNotEraseStopsTheWriteAndEraseDataArea) {
     EXPECT_EQ(e().eraseFailures(), 1);
     EXPECT_TRUE(Logged("Erase failed at $7FE10000")) << s.log();
     EXPECT_FALSE(Logged("Erase block at $7FE10000"));
-    EXPECT_TRUE(LoggedPrefix("Aborted. 65536 bytes written.")) << s.log();
+    // Nothing was written in this operation, and the count says so.
+    EXPECT_TRUE(LoggedPrefix("Aborted. 0 bytes written.")) << s.log();
     EXPECT_FALSE(LoggedPrefix("Done"));
     EXPECT_TRUE(t.ui.texts().empty());  // nothing was programmed, so nothing to verify
     EXPECT_EQ(s.segment(1).state, SegmentState::Selected);
@@ -872,6 +963,24 @@ TEST_F(RxSim, CompareNarrowsTheSelectionAndTheNextWriteProgramsOnlyThat) {
   ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
   EXPECT_TRUE(Logged("Skipping block $7FE20000-$7FE2FFFF"));
   EXPECT_TRUE(e().ReadFlash(0x7FE40000) == changed.substr(4 * 65536, 256));
+
+  // The write emptied the selection: another Write or Compare has nothing to do and says so.
+  t.ui.clear();
+  EXPECT_FALSE(s.WriteCommand(t.doc));
+  ASSERT_EQ(t.ui.shown().size(), 1u);
+  EXPECT_EQ(t.ui.shown()[0].text, "Nothing selected to write.");
+  EXPECT_EQ(t.ui.shown()[0].icon, Icon::Critical);
+  EXPECT_EQ(s.CompareCommand(false, t.doc), kCompareAborted);
+  EXPECT_EQ(LogLines().back(), "Nothing selected to compare.");
+  EXPECT_FALSE(Logged("DataArea is equal."));
+  // The next receiver connected starts from the image's own selection.
+  s.Disconnect();
+  ASSERT_TRUE(s.Connect());
+  for (int seg = 0; seg < 5; ++seg)
+    EXPECT_EQ(s.segment(seg).state, SegmentHasData(t.doc, seg, false) ? SegmentState::Selected
+                                                                        : SegmentState::Unselected)
+        << seg;
+  EXPECT_TRUE(IsSelected(s.segment(0).state));
   s.Disconnect();
   sim->Stop();
   EXPECT_EQ(sim->Stat("erases"), 1);
@@ -916,6 +1025,9 @@ TEST_F(RxSim, EepromReadWriteEraseAndCompare) {
   EXPECT_TRUE(tolvarin::testing::ReadFile(dir.file("read.bin")) == eeprom);
   EXPECT_TRUE(LoggedPrefix("Done, 2048 bytes read."));
   EXPECT_EQ(t.ui.choosers().back().proposed, "Eeprom.bin");
+  // The chooser adds the pattern to each name itself.
+  EXPECT_EQ(t.ui.choosers().back().filters.at(0).name, "Bin Files");
+  EXPECT_EQ(t.ui.choosers().back().filters.at(1).name, "All Files");
 
   s.Open(true, t.doc);
   std::string other = eeprom;
@@ -946,6 +1058,55 @@ TEST_F(RxSim, EepromReadWriteEraseAndCompare) {
   StopAndDump();
   EXPECT_TRUE(tolvarin::testing::ReadFile(dir.file("ee-dump.bin")) == std::string(2048, '\0'));
   EXPECT_EQ(sim->Stat("cmd_write_eeprom"), 32);
+}
+
+// EEPROM replies carry no checksum either: a verified read takes a chunk only once two reads
+// agree, and a compare reads a chunk that differs from the file again before it counts.
+TEST_F(RxSim, VerifiedEepromReadsAndCompareSeeThroughADamagedReply) {
+  std::string eeprom;
+  for (int i = 0; i < 2048; ++i) eeprom.push_back(static_cast<char>(i * 7));
+  tolvarin::testing::WriteFile(dir.file("ee.bin"), eeprom);
+  // Line 4 looks for the receiver ID; line 5 reads $0000, line 6 $0000 again when verified
+  // (else $0080).
+  enum Mode { Plain, Verified, Compare };
+  const struct {
+    std::vector<std::string> damaged;
+    Mode mode;
+    bool ok;
+    std::string logged;
+  } cases[] = {
+      {{"6"}, Compare, true, "eeprom in receiver is equal to " + dir.file("ee.bin")},
+      {{"6"}, Plain, true, "Done, 2048 bytes read."},  // damaged, unnoticed
+      {{"6"}, Verified, true, "Verified reads: 1 chunk(s) needed a repeat."},
+      // Last: the file it would have saved stays queued.
+      {{"5", "6", "7", "8", "9"}, Verified, false, "Reads do not agree at $0000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damaged.size() * 10 + c.mode);
+    std::vector<std::string> args{"--eeprom", dir.file("ee.bin")};
+    for (const std::string& line : c.damaged) args.insert(args.end(), {"--corrupt-reply", line});
+    StartSim(samples::MakeSampleImage({}), args);
+    ReceiverWindowState& s = Connected(c.mode == Compare);
+    const std::string out = dir.file("read-" + std::to_string(&c - cases) + ".bin");
+    if (c.mode == Compare) {
+      t.ui.queueFile(dir.file("ee.bin"));
+      EXPECT_EQ(s.CompareEeprom(), c.ok) << s.log();
+    } else {
+      s.chkVerifyReads = c.mode == Verified;
+      t.ui.queueFile(out);
+      EXPECT_EQ(s.EepromCommand(false), c.ok) << s.log();
+      if (c.ok) {
+        EXPECT_EQ(tolvarin::testing::ReadFile(out) == eeprom, c.mode == Verified);
+      }
+    }
+    EXPECT_TRUE(LoggedPrefix(c.logged)) << s.log();
+    if (!c.ok) {
+      EXPECT_EQ(LogLines().back(), "Aborted.");
+    }
+    s.Disconnect();
+    sim->Stop();
+    EXPECT_EQ(sim->Stat("corrupted_replies"), static_cast<int64_t>(c.damaged.size()));
+  }
 }
 
 }  // namespace

@@ -337,5 +337,22 @@ TEST_F(ReceiverWindowRules, OptionBoxesReachTheEngineByWhatTheyMeanInEachMode) {
   EXPECT_EQ(session.linkSettings().portName, "/dev/pts/9");
 }
 
+// A write's time left follows the words still to program: the words of $FF it passes cost
+// nothing, so the bytes alone would promise far too little.
+TEST(ReceiverProgress, TimeLeftFollowsTheWorkWhereThereIsSome) {
+  const struct {
+    Progress p;
+    double seconds;
+    int64_t left;
+  } cases[] = {
+      {{25, "", 250, 1000, 0, 0}, 30, 90},      // bytes only
+      {{25, "", 250, 1000, 10, 100}, 30, 270},  // 10 of 100 words in 30 s
+      {{25, "", 250, 1000, 0, 100}, 30, -1},    // no word yet: not known
+      {{0, "", 0, 1000, 0, 0}, 0, -1},
+      {{100, "", 1000, 1000, 100, 100}, 30, -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SecondsLeft(c.p, c.seconds), c.left) << c.p.workDone;
+}
+
 }  // namespace
 }  // namespace tolvarin::receiver

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -165,12 +170,75 @@ TEST_F(RxWindow, ReadFirstKeepsTheReceiversDataInTheDataFolderAndWritesNothingWi
   const std::string log = w->logBox()->toPlainText().toStdString();
   EXPECT_NE(log.find("Done, "), std::string::npos) << log;
   const std::string folder = dir.file("data") + "/Ostmere/Tolvarin/backups";
-  const size_t named = log.find("Backup of the receiver's data: " + folder + "/receiver-");
+  const size_t named = log.find("of the receiver's flash: " + folder + "/receiver-");
   ASSERT_NE(named, std::string::npos) << log;
   const size_t from = log.find(folder, named);
   const std::string backup = log.substr(from, log.find('\n', from) - from);
   EXPECT_EQ(testing::ReadFile(backup).substr(0, 65536), before.substr(0, 65536));
   ASSERT_TRUE(Finish(*w, [&] { w->disconnectLink(); }));
+}
+
+// The log keeps its newest line in view; the operation frame shows only while an operation
+// runs; the command box keeps what was sent; the port-number box takes digits only; a saved log
+// says when, with what and on which port; a receiver gone from the line turns the lamp off and
+// Disconnect then only closes the port.
+TEST_F(RxWindow, LogFramesBoxesSavedLogAndALostLink) {
+  auto w = Open(false);
+  w->show();
+  EXPECT_FALSE(w->operationFrame()->isVisible());
+  ASSERT_TRUE(Finish(*w, [&] { w->connectLink(); }));
+  EXPECT_FALSE(w->operationFrame()->isVisible());
+  for (int i = 0; i < 80; ++i) w->state().LogItem("line " + std::to_string(i));
+  QScrollBar* bar = w->logBox()->verticalScrollBar();
+  auto showsNewest = [&] {
+    QCoreApplication::processEvents();
+    return bar->maximum() > 0 && bar->value() == bar->maximum();
+  };
+  EXPECT_TRUE(showsNewest());
+  w->expandAdvanced(true);  // the log box gets lower
+  EXPECT_TRUE(showsNewest());
+
+  bool frameShown = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout,
+                   [&] { frameShown = frameShown || w->operationFrame()->isVisible(); });
+  watch.start(1);
+  ASSERT_TRUE(Finish(*w, [&] { w->readData(); }));
+  watch.stop();
+  EXPECT_TRUE(frameShown);
+  EXPECT_FALSE(w->operationFrame()->isVisible());
+  EXPECT_TRUE(showsNewest());
+  EXPECT_TRUE(w->logBox()->document()->lastBlock().text().startsWith("Done, 524288 bytes read."));
+
+  w->expandAdvanced(true);
+  w->commandBox()->setText(QStringLiteral("09E"));
+  ASSERT_TRUE(Finish(*w, [&] { QTest::keyClick(w->commandBox(), Qt::Key_Return); }));
+  EXPECT_EQ(w->commandBox()->text(), "09E");
+  EXPECT_EQ(w->logBox()->document()->lastBlock().text(), "< 09");
+  w->portBox()->clear();
+  QTest::keyClicks(w->portBox(), QStringLiteral("1x2;"));
+  EXPECT_EQ(w->portBox()->text(), "12");
+
+  ui.queueFile(dir.file("log.txt"));
+  w->saveLog();
+  const std::string saved = testing::ReadFile(dir.file("log.txt"));
+  EXPECT_EQ(saved.rfind("Tolvarin " TOLVARIN_VERSION " receiver log, saved 20", 0), 0u) << saved;
+  EXPECT_NE(saved.find("\r\nPort: " + sim->devicePath() + "\r\nReceiver: DSX6072 V1.23 (ID "),
+            std::string::npos)
+      << saved;
+  EXPECT_NE(saved.find("\r\n\r\n" + sim->devicePath() + ": Port Open\r\n"), std::string::npos);
+
+  // The receiver goes from the line.
+  sim->Stop();
+  ui.clear();
+  ASSERT_TRUE(Finish(*w, [&] { w->readData(); }));
+  EXPECT_FALSE(w->connectedLamp()->lit());
+  EXPECT_TRUE(w->portLamp()->lit());
+  EXPECT_TRUE(w->logBox()->toPlainText().contains("The link to the receiver is lost"));
+  ASSERT_TRUE(Finish(*w, [&] { w->disconnectLink(); }));
+  EXPECT_FALSE(w->portLamp()->lit());
+  EXPECT_TRUE(ui.shown().empty());
+  EXPECT_TRUE(w->logBox()->document()->lastBlock().text().endsWith(": Port Closed"));
 }
 
 TEST_F(RxWindow, AbortInTheMiddleOfAWrite) {

@@ -435,6 +435,25 @@ TEST_F(ReceiverSimTest, FaultsOnRequest) {
     EXPECT_EQ(sim.process.Stat("stuck_word_hits"), 1);
     EXPECT_EQ(sim.process.Stat("stuck_sector_hits"), 1);
   }
+  {
+    // The second program set-up fails: its acknowledgement is damaged and the word written
+    // next is taken as a write outside a sequence.
+    Sim sim({"--fail-autoselect", "2"});
+    ASSERT_TRUE(sim.ok) << sim.process.error();
+    ASSERT_EQ(sim.X("NORQUAL", 14), "DSX6072 V1.23\r");
+    sim.Program(0x7FE00000, 0x12345678);
+    EXPECT_EQ(sim.X(kUnlock1, 4), "022\r");
+    EXPECT_EQ(sim.X(kUnlock2, 4), "022\r");
+    EXPECT_NE(sim.X(kProgram, 4), "022\r");
+    EXPECT_EQ(sim.X("02207FE0000400000000", 4), "022\r");
+    sim.Program(0x7FE00008, 0x0);
+    EXPECT_EQ(sim.Word(0x7FE00000), "12345678");
+    EXPECT_EQ(sim.Word(0x7FE00004), "FFFFFFFF");
+    EXPECT_EQ(sim.Word(0x7FE00008), "00000000");
+    ASSERT_TRUE(sim.process.Snapshot());
+    EXPECT_EQ(sim.process.Stat("failed_program_setups"), 1);
+    EXPECT_EQ(sim.process.Stat("writes_without_setup"), 1);
+  }
 }
 
 }  // namespace

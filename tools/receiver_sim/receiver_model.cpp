@@ -115,6 +115,7 @@ Receiver::Receiver(ReceiverOptions options)
                           "chip_erases",
                           "corrupted_replies",
                           "short_replies",
+                          "failed_program_setups",
                           "eeprom_bytes_written"})
     counts_[key] = 0;
 }
@@ -201,6 +202,11 @@ void Receiver::WriteWord(uint32_t address, uint32_t value, Clock::time_point now
     case FlashState::Unlock2:
       if (word == kUnlockA && low == 0xA0) {
         state_ = FlashState::Program;
+        if (options_.failedProgramSetups.count(++programSetups_)) {
+          ++counts_["failed_program_setups"];
+          state_ = FlashState::Read;
+          damageReply_ = true;
+        }
       } else if (word == kUnlockA && low == 0x80) {
         state_ = FlashState::Erase1;
       } else {
@@ -255,8 +261,9 @@ std::string Receiver::HandleLine(const std::string& line, Clock::time_point now)
     return {};
   }
   Settle(now);
+  damageReply_ = false;
   std::string reply = Dispatch(line, now);
-  if (!reply.empty() && options_.corruptReplies.count(n)) {
+  if (!reply.empty() && (options_.corruptReplies.count(n) || damageReply_)) {
     Corrupt(reply, n);
     ++counts_["corrupted_replies"];
   }

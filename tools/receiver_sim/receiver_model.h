@@ -27,6 +27,9 @@ struct ReceiverOptions {
   std::set<uint32_t> stuckWords;     // flash offsets of words that do not program
   std::set<uint32_t> stuckSectors;   // flash offsets inside sectors that do not erase
   bool noAccess = false;             // the access code gets no answer
+  // Program set-ups ($A0 at $555, counted from 1) that do not reach the chip: the sequence
+  // falls back to reading, and the acknowledgement comes back damaged.
+  std::set<int64_t> failedProgramSetups;
 };
 
 // Erase sectors: 32 KB, 16 KB, 16 KB, 64 KB, then 128 KB sectors to the end of the chip.
@@ -82,6 +85,8 @@ class Receiver {
   Clock::time_point eraseDone_{};
   bool toggle_ = false;  // the status bit that toggles between reads while erasing
   int64_t lineNumber_ = 0;
+  int64_t programSetups_ = 0;
+  bool damageReply_ = false;  // the bus write of this line failed: its reply is damaged
 
   std::map<std::string, int64_t> counts_;
   std::vector<int64_t> erases_;

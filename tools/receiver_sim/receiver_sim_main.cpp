@@ -55,6 +55,8 @@ const char* const kUsage =
     "  --short-reply N        send only the first half of the reply to line N (repeatable)\n"
     "  --stuck-word ADDR      a word that does not program (repeatable)\n"
     "  --stuck-sector ADDR    the sector holding ADDR does not erase (repeatable)\n"
+    "  --fail-autoselect N    the N-th program set-up does not reach the chip and its\n"
+    "                         acknowledgement comes back damaged (repeatable)\n"
     "  --no-access            no answer to the access code\n"
     "  --stats FILE           statistics on exit and on SIGUSR1\n"
     "  --dump-flash FILE      final flash image on exit\n"
@@ -206,6 +208,8 @@ Config ParseArgs(int argc, char** argv) {
       c.receiver.stuckWords.insert(FlashOffset(value(), a) & ~3u);
     } else if (a == "--stuck-sector") {
       c.receiver.stuckSectors.insert(FlashOffset(value(), a));
+    } else if (a == "--fail-autoselect") {
+      c.receiver.failedProgramSetups.insert(Number(value(), a));
     } else if (a == "--no-access") {
       c.receiver.noAccess = true;
     } else if (a == "--stats") {
