@@ -9,7 +9,7 @@
 #include "config/desktop_launcher.h"
 #include "config/qt_http_fetcher.h"
 #include "config/qt_settings_store.h"
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -34,8 +34,8 @@
 
 #include "app/help_window.h"
 #include "app/latin1.h"
-#include "config/setting_keys.h"
 #include "core/data_area.h"
+#include "core/setting_keys.h"
 #include "receiver/receiver_window.h"
 #include "viewers/block_viewer_window.h"
 #include "viewers/list_viewer_window.h"

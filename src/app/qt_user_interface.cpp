@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/latin1.h"
-#include "config/message_table.h"
+#include "core/message_table.h"
 
 namespace tolvarin {
 namespace {

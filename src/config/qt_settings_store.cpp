@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <utility>
 
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
 
 namespace tolvarin {
 namespace {

@@ -2,7 +2,7 @@
 // boxes, the log, the lamps and the segment bar, kept current from the engine's reports.
 #include "receiver/receiver_window_state.h"
 
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
 #include "core/text_format.h"
 #include "receiver/firmware_disclaimer.h"
 #include "receiver/protocol.h"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/select_file.h"
-#include "config/setting_keys.h"
 #include "core/block_table.h"
+#include "core/setting_keys.h"
 #include "list_fixtures.h"
 #include "sample_image.h"
 #include "test_support.h"

@@ -20,7 +20,7 @@
 
 #include "app/qt_user_interface.h"
 #include "config/qt_settings_store.h"
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
 #include "sample_image.h"
 #include "support/test_application.h"
 #include "test_support.h"

@@ -17,7 +17,7 @@
 #include "app/customisation.h"
 #include "app/qt_user_interface.h"
 #include "config/configuration_dialog.h"
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
 #include "sample_image.h"
 #include "support/recording_launcher.h"
 #include "support/test_application.h"

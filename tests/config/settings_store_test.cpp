@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "config/qt_settings_store.h"
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
 #include "test_support.h"
 
 namespace tolvarin {
