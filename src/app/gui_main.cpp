@@ -5,11 +5,11 @@
 #include "about/about_window.h"
 #include "app/customisation.h"
 #include "app/main_window.h"
-#include "app/qt_user_interface.h"
 #include "config/desktop_launcher.h"
 #include "config/qt_http_fetcher.h"
-#include "config/qt_settings_store.h"
 #include "core/setting_keys.h"
+#include "qt/qt_settings_store.h"
+#include "qt/qt_user_interface.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -33,9 +33,9 @@
 #include <QVBoxLayout>
 
 #include "app/help_window.h"
-#include "app/latin1.h"
 #include "core/data_area.h"
 #include "core/setting_keys.h"
+#include "qt/latin1.h"
 #include "receiver/receiver_window.h"
 #include "viewers/block_viewer_window.h"
 #include "viewers/list_viewer_window.h"

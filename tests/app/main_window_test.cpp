@@ -18,9 +18,9 @@
 #include <atomic>
 #include <thread>
 
-#include "app/qt_user_interface.h"
-#include "config/qt_settings_store.h"
 #include "core/setting_keys.h"
+#include "qt/qt_settings_store.h"
+#include "qt/qt_user_interface.h"
 #include "sample_image.h"
 #include "support/test_application.h"
 #include "test_support.h"

@@ -1,4 +1,4 @@
-#include "config/qt_settings_store.h"
+#include "qt/qt_settings_store.h"
 
 #include <sys/stat.h>
 
