@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "gui/main_window.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -32,9 +32,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/help_window.h"
 #include "core/data_area.h"
 #include "core/setting_keys.h"
+#include "gui/help_window.h"
 #include "qt/latin1.h"
 #include "receiver/receiver_window.h"
 #include "viewers/block_viewer_window.h"

@@ -1,4 +1,4 @@
-#include "app/customisation.h"
+#include "gui/customisation.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 // The first window, offscreen: captions, loading a file and what it shows.
-#include "app/main_window.h"
+#include "gui/main_window.h"
 
 #include <gtest/gtest.h>
 

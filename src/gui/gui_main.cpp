@@ -3,11 +3,11 @@
 #include <QCommandLineParser>
 
 #include "about/about_window.h"
-#include "app/customisation.h"
-#include "app/main_window.h"
 #include "config/desktop_launcher.h"
 #include "config/qt_http_fetcher.h"
 #include "core/setting_keys.h"
+#include "gui/customisation.h"
+#include "gui/main_window.h"
 #include "qt/qt_settings_store.h"
 #include "qt/qt_user_interface.h"
 
