@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "serial/serial_port.h"
+#include "serial/port_table.h"
 #include "support/receiver_sim_process.h"
 #include "test_support.h"
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <thread>
 
+#include "serial/port_table.h"
 #include "support/scripted_ui.h"
 #include "test_support.h"
 
