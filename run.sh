@@ -12,4 +12,4 @@ if [ -z "$image" ]; then
   image=out/Flash512K.bin
   [ -f "$image" ] || ./build/tools/tolvarin-sample-image --channels 250 --transponders 40 "$image"
 fi
-exec ./build/src/app/tolvarin "$image"
+exec ./build/src/gui/tolvarin "$image"

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "config/message_table.h"
 #include "core/block_table.h"
+#include "core/message_table.h"
 #include "receiver/receiver_engine.h"
 #include "receiver/receiver_window_state.h"
 #include "sample_image.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "config/message_table.h"
-#include "config/settings_store.h"
+#include "core/message_table.h"
+#include "core/settings_store.h"
 #include "lists/channel_list.h"
 #include "lists/transponder_list.h"
 #include "sample_image.h"

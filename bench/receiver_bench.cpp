@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <string>
 
-#include "config/message_table.h"
-#include "config/settings_store.h"
 #include "core/document.h"
+#include "core/message_table.h"
 #include "core/services.h"
+#include "core/settings_store.h"
 #include "receiver/protocol.h"
 #include "receiver/receiver_engine.h"
 #include "receiver/receiver_window_state.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "config/language_files.h"
-#include "config/message_table.h"
+#include "core/message_table.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "config/message_table.h"
+#include "core/message_table.h"
 #include "core/services.h"
 #include "core/user_interface.h"
 #include "support/memory_settings_store.h"

@@ -7,10 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mkdir -p docs /tmp/tolvarin-shots-150
 ASAN_OPTIONS=detect_leaks=0 TOLVARIN_SCREENSHOT_DIR="$PWD/docs" xvfb-run -a -s "-screen 0 1600x1200x24 -dpi 96" \
-  build-test/tests/app/gui_tests --gtest_filter=MainWindow.FirstStart* >/dev/null 2>&1 || true
+  build-test/tests/gui/gui_tests --gtest_filter=MainWindow.FirstStart* >/dev/null 2>&1 || true
 ASAN_OPTIONS=detect_leaks=0 QT_SCALE_FACTOR=1.5 TOLVARIN_SCREENSHOT_DIR=/tmp/tolvarin-shots-150 \
   xvfb-run -a -s "-screen 0 2400x1800x24 -dpi 96" \
-  build-test/tests/app/gui_tests --gtest_filter=MainWindow.FirstStart* >/dev/null 2>&1 || true
+  build-test/tests/gui/gui_tests --gtest_filter=MainWindow.FirstStart* >/dev/null 2>&1 || true
 ASAN_OPTIONS=detect_leaks=0 TOLVARIN_SCREENSHOT_DIR="$PWD/docs" xvfb-run -a -s "-screen 0 1600x1200x24 -dpi 96" \
   build-test/tests/viewers/viewer_window_tests >/dev/null 2>&1 || true
 ASAN_OPTIONS=detect_leaks=0 QT_SCALE_FACTOR=1.5 TOLVARIN_SCREENSHOT_DIR=/tmp/tolvarin-shots-150 \

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "app/app_controller.h"
-#include "config/message_table.h"
-#include "config/settings_store.h"
 #include "core/block_table.h"
+#include "core/message_table.h"
+#include "core/settings_store.h"
 #include "support/memory_settings_store.h"
 #include "support/scripted_ui.h"
 

@@ -8,7 +8,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-#include "app/latin1.h"
+#include "qt/latin1.h"
 
 namespace tolvarin {
 namespace {

@@ -2,10 +2,10 @@
 #include "app/app_controller.h"
 
 #include "app/select_file.h"
-#include "config/setting_keys.h"
 #include "core/block_table.h"
 #include "core/file_io.h"
 #include "core/firmware_id.h"
+#include "core/setting_keys.h"
 #include "core/text_format.h"
 #include "core/write_error.h"
 

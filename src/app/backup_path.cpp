@@ -4,7 +4,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
 
 namespace tolvarin {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "config/launcher.h"
-#include "config/setting_keys.h"
 #include "core/data_files.h"
+#include "core/setting_keys.h"
 #include "lists/list_context.h"
 
 namespace tolvarin {

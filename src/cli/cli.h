@@ -10,8 +10,8 @@
 
 #include "app/app_controller.h"
 #include "cli/console_ui.h"
-#include "config/message_table.h"
-#include "config/settings_store.h"
+#include "core/message_table.h"
+#include "core/settings_store.h"
 
 namespace tolvarin::cli {
 

@@ -1,10 +1,10 @@
 #include <cstdio>
 
 #include "cli/cli.h"
-#include "config/setting_keys.h"
 #include "core/block_table.h"
 #include "core/data_files.h"
 #include "core/file_io.h"
+#include "core/setting_keys.h"
 
 namespace tolvarin::cli {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "config/qt_settings_store.h"
+#include "qt/qt_settings_store.h"
 
 using namespace tolvarin;
 

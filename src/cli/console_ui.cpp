@@ -32,7 +32,6 @@ Answer ConsoleUi::ask(const std::string& text, Buttons buttons, Icon, Answer, co
       said = "Abort";
       break;
   }
-  if (a == Answer::No) refused_ = true;
   std::fprintf(err_, "%s\n-> %s\n", ForTerminal(text).c_str(), said);
   std::fflush(err_);
   return a;
@@ -44,13 +43,6 @@ FileChoice ConsoleUi::chooseFile(FileDialog, const std::string&, const std::stri
   std::string path = files_.front();
   files_.pop_front();
   return FileChoice::Chosen(path);
-}
-
-FillChoice ConsoleUi::askFill(const std::string&) {
-  if (fills_.empty()) return FillChoice::Cancel;
-  FillChoice f = fills_.front();
-  fills_.pop_front();
-  return f;
 }
 
 }  // namespace tolvarin

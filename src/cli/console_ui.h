@@ -16,17 +16,14 @@ class ConsoleUi : public UserInterface {
 
   // Files the command line named, handed out to the choosers in order.
   void queueFile(const std::string& path) { files_.push_back(path); }
-  void queueFill(FillChoice f) { fills_.push_back(f); }
-
-  // A question was answered with its safe default because --yes was not given.
-  bool refused() const { return refused_; }
 
   void message(const std::string& text, Icon icon, const std::string& title = {}) override;
   Answer ask(const std::string& text, Buttons buttons, Icon icon, Answer byDefault,
              const std::string& title = {}) override;
   FileChoice chooseFile(FileDialog kind, const std::string& title, const std::string& proposed,
                         const std::vector<FileFilter>& filters, int firstFilter) override;
-  FillChoice askFill(const std::string& question) override;
+  // The command line names the fill with --fill; a fill question is cancelled.
+  FillChoice askFill(const std::string&) override { return FillChoice::Cancel; }
   void setBusy(bool) override {}
   void showStatus(const std::string&, const std::string&) override {}
   void letPendingEventsThrough() override {}
@@ -38,8 +35,6 @@ class ConsoleUi : public UserInterface {
   bool assumeYes_;
   std::FILE* err_;
   std::deque<std::string> files_;
-  std::deque<FillChoice> fills_;
-  bool refused_ = false;
 };
 
 }  // namespace tolvarin

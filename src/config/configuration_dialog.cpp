@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/latin1.h"
+#include "qt/latin1.h"
 
 namespace tolvarin {
 ConfigurationDialog::ConfigurationDialog(ConfigurationForm& form, const MessageTable& texts,

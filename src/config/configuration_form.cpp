@@ -1,6 +1,6 @@
 #include "config/configuration_form.h"
 
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
 #include "config/update_check.h"
 #include "core/data_files.h"
 #include "core/text_format.h"

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <limits>
 
-#include "config/message_ids.h"
-#include "config/setting_keys.h"
+#include "core/message_ids.h"
+#include "core/setting_keys.h"
 #include "core/text_encoding.h"
 #include "core/text_format.h"
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "config/message_table.h"
-#include "config/settings_store.h"
+#include "core/message_table.h"
+#include "core/settings_store.h"
 #include "core/user_interface.h"
 
 namespace tolvarin {

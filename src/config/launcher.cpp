@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
 #include "core/text_format.h"
 
 namespace tolvarin {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "config/settings_store.h"
 #include "core/services.h"
+#include "core/settings_store.h"
 
 namespace tolvarin {
 

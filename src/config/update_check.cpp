@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "config/language_files.h"
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
 #include "core/text_format.h"
 
 namespace tolvarin {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "config/message_table.h"
 #include "core/document.h"
+#include "core/message_table.h"
 
 namespace tolvarin {
 

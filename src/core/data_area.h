@@ -35,7 +35,6 @@ class DataArea {
 
   // Whole-image replacement, the only way the length changes.
   void Assign(std::string bytes) { bytes_ = std::move(bytes); }
-  void Append(std::string_view data) { bytes_.append(data); }
   void Clear() { bytes_.clear(); }
 
  private:

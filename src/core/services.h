@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "config/message_table.h"
-#include "config/settings_store.h"
+#include "core/message_table.h"
+#include "core/settings_store.h"
 #include "core/user_interface.h"
 
 namespace tolvarin {

@@ -114,29 +114,27 @@ void NoteStoredUtf8Names(std::string_view list, std::vector<std::string>& lines)
 }
 
 std::string ParseChannelLine(std::string_view line, char separator, bool clean) {
-  std::string name;
-  uint8_t use, tp;
+  ChannelRecord c;
   int64_t words[6];
   if (separator != ' ') {
     const auto f = SplitFields(line, separator);
-    name = StripQuotes(FieldAt(f, 1)).substr(0, 16);
-    use = ParseHexByte(StripQuotes(FieldAt(f, 2)), 255);
-    tp = ParseHexByte(StripQuotes(FieldAt(f, 3)), 255);
+    c.name = StripQuotes(FieldAt(f, 1)).substr(0, 16);
+    c.use = ParseHexByte(StripQuotes(FieldAt(f, 2)), 255);
+    c.tp = ParseHexByte(StripQuotes(FieldAt(f, 3)), 255);
     for (size_t i = 0; i < 6; ++i) words[i] = DecimalValue(StripQuotes(FieldAt(f, 4 + i)));
   } else {
-    name = std::string(Column(line, 6, 16));
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    if (clean) name = CleanName(name);
-    use = ParseHexByte(Trim(Column(line, 23, 2)), 255);
-    tp = ParseHexByte(Trim(Column(line, 26, 2)), 255);
+    c.name = std::string(Column(line, 6, 16));
+    while (!c.name.empty() && c.name.back() == ' ') c.name.pop_back();
+    if (clean) c.name = CleanName(c.name);
+    c.use = ParseHexByte(Trim(Column(line, 23, 2)), 255);
+    c.tp = ParseHexByte(Trim(Column(line, 26, 2)), 255);
     for (size_t i = 0; i < 6; ++i) words[i] = DecimalValue(Trim(Column(line, 29 + 6 * i, 5)));
   }
-  name.resize(16, '\0');
-  std::string r = std::move(name);
-  r.push_back(static_cast<char>(use));
-  r.push_back(static_cast<char>(tp));
-  for (int64_t w : words) r += LongToBytes(w, 2);
-  return r;
+  // A word keeps its low 16 bits; a negative one is stored as 0.
+  uint16_t* const fields[] = {&c.sid, &c.vpid, &c.apid, &c.vecm, &c.aecm, &c.pcr};
+  for (size_t i = 0; i < 6; ++i)
+    *fields[i] = words[i] > 0 ? static_cast<uint16_t>(words[i] & 0xFFFF) : uint16_t{0};
+  return c.ToBytes();
 }
 
 bool ExportChannelList(ListContext& lc, const std::string& source, const std::string& destination) {

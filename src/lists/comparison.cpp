@@ -1,8 +1,8 @@
 #include "lists/comparison.h"
 
-#include "config/setting_keys.h"
 #include "core/block_table.h"
 #include "core/file_io.h"
+#include "core/setting_keys.h"
 #include "core/text_format.h"
 
 namespace tolvarin {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "config/message_table.h"
 #include "core/document.h"
 #include "core/image_diff.h"
+#include "core/message_table.h"
 #include "lists/list_diff.h"
 
 namespace tolvarin {

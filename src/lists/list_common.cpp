@@ -156,12 +156,6 @@ char DetectSeparator(std::string_view text) {
   return best;
 }
 
-char DetectSeparatorOfFile(const std::string& textFile) {
-  std::string text, error;
-  if (!ReadFileBytes(textFile, text, error)) return ' ';
-  return DetectSeparator(text);
-}
-
 std::vector<std::string_view> SplitFields(std::string_view line, char separator) {
   std::vector<std::string_view> fields;
   size_t begin = 0;

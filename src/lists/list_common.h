@@ -64,7 +64,6 @@ int64_t CountNonBlankLines(std::string_view text);
 
 // The separator of a text file, decided by its first line: ' ', ',' or ';'.
 char DetectSeparator(std::string_view text);
-char DetectSeparatorOfFile(const std::string& textFile);
 // Splits a line at every separator; empty fields count.
 std::vector<std::string_view> SplitFields(std::string_view line, char separator);
 // Field i of a split line, empty when the line has fewer fields.

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "config/message_table.h"
 #include "core/document.h"
+#include "core/message_table.h"
 #include "core/services.h"
 #include "core/text_encoding.h"
 #include "lists/max_entries_box.h"

@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/latin1.h"
+#include "qt/latin1.h"
 
 namespace tolvarin {
 namespace {

@@ -7,7 +7,7 @@
 #include <QMimeData>
 #include <algorithm>
 
-#include "app/latin1.h"
+#include "qt/latin1.h"
 
 namespace tolvarin {
 namespace {

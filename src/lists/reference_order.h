@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config/message_table.h"
+#include "core/message_table.h"
 #include "lists/list_editing.h"
 
 namespace tolvarin {

@@ -1,6 +1,6 @@
 #include "receiver/firmware_disclaimer.h"
 
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
 #include "core/text_format.h"
 
 namespace tolvarin::receiver {

@@ -24,11 +24,11 @@
 #include <QVBoxLayout>
 
 #include "app/backup_path.h"
-#include "app/latin1.h"
 #include "core/file_io.h"
 #include "core/file_questions.h"
 #include "core/text_format.h"
 #include "core/write_error.h"
+#include "qt/latin1.h"
 #include "receiver/receiver_widgets.h"
 #include "receiver/segments.h"
 

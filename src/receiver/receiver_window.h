@@ -83,9 +83,7 @@ class ReceiverWindow : public QDialog, public ReceiverObserver {
   QPushButton* dataButton() const { return data_; }
   QPushButton* eepromButton() const { return eeprom_; }
   QPushButton* compareButton() const { return compare_; }
-  QPushButton* abortButton() const { return abort_; }
   ProgressStrip* progressStrip() const { return progress_; }
-  SegmentBar* segmentBar() const { return bar_; }
   QPlainTextEdit* logBox() const { return log_; }
   QLineEdit* commandBox() const { return command_; }
   QLineEdit* portBox() const { return portBox_; }

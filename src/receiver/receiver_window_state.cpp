@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
 #include "core/text_format.h"
 #include "receiver/firmware_disclaimer.h"
 #include "receiver/protocol.h"

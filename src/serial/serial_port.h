@@ -2,10 +2,6 @@
 // own last-error record; the event pump and the "COM" device prefix are handed to it rather
 // than kept process-wide, so a session on a worker thread has a port nobody else touches.
 // Operations return status codes or counts and never throw; details go to the error record.
-//
-// The free functions keep the classic interface: a table of four port entries (each a
-// CommPort) and one process-wide last-error record that takes the record of the entry that
-// failed last.
 #pragma once
 
 #include <chrono>
@@ -14,10 +10,6 @@
 #include <string>
 
 struct termios;
-
-namespace tolvarin {
-class UserInterface;
-}
 
 namespace tolvarin::serial {
 
@@ -103,23 +95,5 @@ class CommPort {
   // it there saves asking the driver for its queue count (one system call an exchange).
   std::string pending_;
 };
-
-// ---- The port table -------------------------------------------------------------------------
-// Port index 1 to 4.
-int32_t CommOpen(int16_t port, const std::string& deviceName, const std::string& settings);
-int32_t CommSet(int16_t port, const std::string& settings);
-int32_t CommClose(int16_t port);
-int32_t CommFlush(int16_t port);
-int32_t WaitforData(int16_t port);
-int32_t CommRead(int16_t port, std::string& data, int32_t length);
-int32_t CommWrite(int16_t port, const std::string& data);
-int32_t CommErrorText(std::string& text);
-const CommErrorRecord& CommError();
-
-// Where the table's ports let pending user-interface events through (may be null).
-void SetEventPump(UserInterface* ui);
-// The "COM" device prefix of the table's ports.
-void SetComDevice(const std::string& comDevice);
-std::string DevicePathFor(const std::string& deviceName);
 
 }  // namespace tolvarin::serial

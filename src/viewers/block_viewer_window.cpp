@@ -15,9 +15,9 @@
 #include <exception>
 #include <new>
 
-#include "app/latin1.h"
 #include "core/text_format.h"
 #include "lists/comparison.h"
+#include "qt/latin1.h"
 #include "viewers/hex_view.h"
 
 namespace tolvarin {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/select_file.h"
-#include "config/setting_keys.h"
 #include "core/block_table.h"
+#include "core/setting_keys.h"
 #include "list_fixtures.h"
 #include "sample_image.h"
 #include "test_support.h"
@@ -197,6 +197,44 @@ TEST(AppListCommands, ImportWithBothChoosersCancelledRescansAndChangesNothing) {
   EXPECT_TRUE(img.doc.data.bytes() == before);
   EXPECT_FALSE(img.doc.dataChanged);
   EXPECT_EQ(img.form.lists.tcsMax.text, "100");  // the scan put the list's count back
+}
+
+// Importing both lists reports the worse of the two steps, whichever list it came from: a
+// failure over a refusal over a completed import over a cancelled chooser.
+TEST(AppListCommands, ImportOfBothListsReportsTheWorseStep) {
+  testing::TempDir dir;
+  {
+    ImageApp source;
+    ASSERT_EQ(source.app.ExportList(ListKindId::Channels, dir.file("tcs.txt")), Outcome::Done);
+    ASSERT_EQ(source.app.ExportList(ListKindId::Transponders, dir.file("tpt.txt")), Outcome::Done);
+  }
+  testing::WriteFile(dir.file("empty.txt"), "");  // its question's default, No, refuses
+
+  enum Step { kCancel, kImport, kRefuse, kFail };
+  struct Case {
+    Step channels, transponders;
+    Outcome result;
+  };
+  const Case cases[] = {
+      {kImport, kRefuse, Outcome::Refused}, {kRefuse, kImport, Outcome::Refused},
+      {kImport, kFail, Outcome::Failed},    {kFail, kImport, Outcome::Failed},
+      {kRefuse, kFail, Outcome::Failed},    {kFail, kRefuse, Outcome::Failed},
+      {kCancel, kImport, Outcome::Done},    {kImport, kCancel, Outcome::Done},
+      {kCancel, kRefuse, Outcome::Refused}, {kFail, kCancel, Outcome::Failed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.channels) + " " + std::to_string(c.transponders));
+    ImageApp img;
+    const auto choose = [&](Step s, const std::string& list) {
+      if (s == kCancel) img.ui.queueFile(FileChoice::Cancelled());
+      if (s == kImport) img.ui.queueFile(dir.file(list));
+      if (s == kRefuse) img.ui.queueFile(dir.file("empty.txt"));
+      if (s == kFail) img.ui.queueFile(dir.file("missing.txt"));
+    };
+    choose(c.channels, "tcs.txt");
+    choose(c.transponders, "tpt.txt");
+    EXPECT_EQ(img.app.ImportTextToMemory(), c.result);
+  }
 }
 
 TEST(AppReceiverCommands, WriteSatAsksAboutImagesThatMayNotSuit) {

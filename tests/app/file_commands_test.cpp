@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "config/setting_keys.h"
 #include "core/block_table.h"
 #include "core/data_files.h"
+#include "core/setting_keys.h"
 #include "sample_image.h"
 #include "test_support.h"
 

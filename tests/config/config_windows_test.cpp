@@ -14,10 +14,10 @@
 #include <QTimer>
 
 #include "about/about_window.h"
-#include "app/customisation.h"
-#include "app/qt_user_interface.h"
 #include "config/configuration_dialog.h"
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
+#include "gui/customisation.h"
+#include "qt/qt_user_interface.h"
 #include "sample_image.h"
 #include "support/recording_launcher.h"
 #include "support/test_application.h"

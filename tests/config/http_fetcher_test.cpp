@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "config/qt_http_fetcher.h"
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
 #include "support/test_application.h"
 #include "test_support.h"
 

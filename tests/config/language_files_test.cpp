@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
 #include "core/text_format.h"
 #include "test_support.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
 #include "support/recording_launcher.h"
 #include "test_support.h"
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
 #include "test_support.h"
 
 namespace tolvarin {

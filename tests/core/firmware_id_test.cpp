@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "config/setting_keys.h"
 #include "core/block_table.h"
+#include "core/setting_keys.h"
 #include "test_support.h"
 
 namespace tolvarin {

@@ -59,6 +59,13 @@ TEST_F(Channels, FormatsTheExampleRecordInBothLayouts) {
             " 005                  00 FF 00000 65535 65535 65535 65535 65535");
   EXPECT_EQ(ChannelFillingLine(1000).substr(0, 5), "1000 ");
   EXPECT_EQ(ChannelFillingLine(5).size(), FormatChannelLine(5, kNewsOne, false, false).size());
+  // On both sides of the four-digit numbers a filling line keeps the columns and reads back as
+  // an unused record.
+  for (int64_t i : {1, 999, 1000, 2182}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ChannelFillingLine(i).size(), FormatChannelLine(i, kNewsOne, false, false).size());
+    EXPECT_EQ(ParseChannelLine(ChannelFillingLine(i), ' ', false), UnusedChannelRecord());
+  }
 
   const std::string full = ChannelRecordBytes("ABCDEFGHIJKLMNOP", 1, 2, 3, 4, 5, 6, 7, 8);
   EXPECT_EQ(FormatChannelLine(1, full, false, false).substr(5, 17), "ABCDEFGHIJKLMNOP ");
@@ -280,6 +287,8 @@ TEST_F(Channels, ImportAppliesTheMaximumToTheNonBlankLines) {
   ASSERT_EQ(out.size(), 600u * 30);
   EXPECT_EQ(out.substr(520 * 30, 30), UnusedChannelRecord());
   EXPECT_EQ(out.substr(599 * 30), UnusedChannelRecord());
+  form.lists.tcsMax.text = "521";  // room for exactly one unused record
+  EXPECT_EQ(Import(text), out.substr(0, 521 * 30));
 
   form.lists.tcsMax.text = "0";
   ui.queueAnswer(Answer::Yes);

@@ -17,7 +17,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "app/main_window.h"
+#include "gui/main_window.h"
 #include "list_fixtures.h"
 #include "support/test_application.h"
 

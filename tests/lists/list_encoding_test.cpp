@@ -2,7 +2,7 @@
 // spreadsheets, ISO-8859-1 byte for byte as the program writes by default.
 #include <gtest/gtest.h>
 
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
 #include "core/file_io.h"
 #include "core/text_encoding.h"
 #include "list_fixtures.h"

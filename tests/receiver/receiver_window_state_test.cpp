@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "config/setting_keys.h"
 #include "core/block_table.h"
+#include "core/setting_keys.h"
 #include "receiver/receiver_engine.h"
 #include "sample_image.h"
 #include "test_support.h"

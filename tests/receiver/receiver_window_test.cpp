@@ -15,8 +15,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-#include "app/main_window.h"
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
+#include "gui/main_window.h"
 #include "receiver/receiver_widgets.h"
 #include "sample_image.h"
 #include "support/receiver_sim_process.h"

@@ -34,29 +34,29 @@ std::string Settings(const std::string& speed) {
   return "baud=" + speed + " parity=E data=7 stop=1";
 }
 
-// A simulator and the layer's port 1 connected to it.
+// A simulator and a port connected to it.
 class Sim {
  public:
   explicit Sim(std::vector<std::string> options = {}) : process(std::move(options)) {
     ok = process.Start();
-    if (ok) ok = CommOpen(1, process.devicePath(), Settings("9600")) == 0;
+    if (ok) ok = port.Open(process.devicePath(), Settings("9600")) == 0;
   }
-  ~Sim() { CommClose(1); }
+  ~Sim() { port.Close(); }
 
   // Sends a line and collects its reply (replyLength characters are asked for).
   std::string X(const std::string& line, size_t replyLength) {
-    if (CommWrite(1, line + "\r") != static_cast<int32_t>(line.size() + 1)) return "<write>";
-    if (WaitforData(1) < 0) return "";
+    if (port.Write(line + "\r") != static_cast<int32_t>(line.size() + 1)) return "<write>";
+    if (port.WaitforData() < 0) return "";
     std::string data;
-    CommRead(1, data, static_cast<int32_t>(replyLength));
+    port.Read(data, static_cast<int32_t>(replyLength));
     return data;
   }
   // Sends a line that must get no reply; waits a little to be sure nothing comes.
   std::string Quiet(const std::string& line) {
-    CommWrite(1, line + "\r");
+    port.Write(line + "\r");
     std::this_thread::sleep_for(150ms);
     std::string data;
-    CommRead(1, data, 600);
+    port.Read(data, 600);
     return data;
   }
   std::string Word(uint32_t address) {
@@ -74,6 +74,7 @@ class Sim {
   }
 
   ReceiverSimProcess process;
+  CommPort port;
   bool ok = false;
 };
 
@@ -140,7 +141,7 @@ TEST_F(ReceiverSimTest, AnswersEveryCommandOfTheServiceMode) {
     SCOPED_TRACE(c.line);
     if (c.line == "0210200040000051") {
       EXPECT_EQ(sim.X(c.line, 1), c.reply);
-      ASSERT_EQ(CommSet(1, Settings("38400")), 0);
+      ASSERT_EQ(sim.port.Set(Settings("38400")), 0);
     } else if (c.reply.empty()) {
       EXPECT_EQ(sim.Quiet(c.line), "");
     } else {
@@ -161,7 +162,7 @@ TEST_F(ReceiverSimTest, AnswersEveryCommandOfTheServiceMode) {
   EXPECT_EQ(sim.process.Stat("speed"), 9600);  // leaving service mode returns to 9600
   EXPECT_EQ(sim.process.Stat("in_service"), 0);
 
-  CommClose(1);
+  sim.port.Close();
   ASSERT_EQ(sim.process.Stop(), 0);
   std::string expected = eeprom;
   expected.replace(0, 4, "\x00\xFF\x7F\x80", 4);
@@ -173,9 +174,9 @@ TEST_F(ReceiverSimTest, ALineIsAnsweredOnlyWhenComplete) {
   Sim sim;
   ASSERT_TRUE(sim.ok) << sim.process.error();
   EXPECT_EQ(sim.Quiet("09E"), "");  // not in service mode yet
-  ASSERT_EQ(CommWrite(1, "NORQ"), 4);
+  ASSERT_EQ(sim.port.Write("NORQ"), 4);
   std::this_thread::sleep_for(50ms);
-  ASSERT_EQ(CommWrite(1, "UAL\r\n"), 5);  // a line feed carries nothing
+  ASSERT_EQ(sim.port.Write("UAL\r\n"), 5);  // a line feed carries nothing
   EXPECT_EQ(sim.X("09E", 17), "DSX6072 V1.23\r09\r");
   // Malformed lines get no reply, and the next line is answered normally.
   for (const char* bad :
@@ -221,7 +222,7 @@ TEST_F(ReceiverSimTest, ProgrammingClearsBitsOnlyAfterTheUnlockSequence) {
   sim.Program(0x7FE00500, 0x000000F0);
   EXPECT_EQ(sim.Word(0x7FE00500), "000000F0");
 
-  CommClose(1);
+  sim.port.Close();
   ASSERT_EQ(sim.process.Stop(), 0);
   EXPECT_EQ(sim.process.Stat("words_programmed"), 6);
   EXPECT_EQ(sim.process.Stat("words_programmed_ff"), 1);
@@ -264,7 +265,7 @@ TEST_F(ReceiverSimTest, ASectorEraseTakesItsTimeAndCoversItsSector) {
   std::this_thread::sleep_for(350ms);
   EXPECT_EQ(sim.Word(0x7FE20000), "FFFFFFFF");
 
-  CommClose(1);
+  sim.port.Close();
   ASSERT_EQ(sim.process.Stop(), 0);
   EXPECT_EQ(sim.process.Stat("erase_7FE08000"), 1);
   EXPECT_EQ(sim.process.Stat("erase_7FE20000"), 1);
@@ -293,11 +294,11 @@ TEST_F(ReceiverSimTest, SpeedCommandsSwitchTheLineAndAMismatchGetsNoAnswer) {
   ASSERT_EQ(sim.X("NORQUAL", 14), "DSX6072 V1.23\r");
   EXPECT_EQ(sim.X("021020004000001B", 1), "0");
   EXPECT_EQ(sim.Quiet("09E"), "");  // the client still runs at 9600
-  ASSERT_EQ(CommSet(1, Settings("115200")), 0);
+  ASSERT_EQ(sim.port.Set(Settings("115200")), 0);
   EXPECT_EQ(sim.X("09E", 3), "09\r");
   EXPECT_EQ(sim.X("100", 4), "100\r");
   EXPECT_EQ(sim.Quiet("NORQUAL"), "");  // the receiver is back at 9600
-  ASSERT_EQ(CommSet(1, Settings("9600")), 0);
+  ASSERT_EQ(sim.port.Set(Settings("9600")), 0);
   EXPECT_EQ(sim.X("NORQUAL", 14), "DSX6072 V1.23\r");
   ASSERT_TRUE(sim.process.Snapshot());
   EXPECT_EQ(sim.process.Stat("garbled_bytes"), 12);
@@ -316,7 +317,7 @@ TEST_F(ReceiverSimTest, PacingCostsTenBitTimesPerCharacter) {
   EXPECT_LT(slow, 1.5);
 
   EXPECT_EQ(sim.X("0210200040000051", 1), "0");
-  ASSERT_EQ(CommSet(1, Settings("38400")), 0);
+  ASSERT_EQ(sim.port.Set(Settings("38400")), 0);
   start = Clock::now();
   EXPECT_EQ(sim.X("0221FF7FE00000", 516).size(), 516u);
   const double fast = std::chrono::duration<double>(Clock::now() - start).count();
@@ -341,7 +342,7 @@ TEST_F(ReceiverSimTest, WaitsQuietlyForAClientThatDoesNotReadAndLosesNoReply) {
   ASSERT_TRUE(sim.ok) << sim.process.error();
   std::string lines = "NORQUAL\r";
   for (int i = 0; i < 300; ++i) lines += "0221FF7FE00000\r";
-  ASSERT_EQ(CommWrite(1, lines), static_cast<int32_t>(lines.size()));
+  ASSERT_EQ(sim.port.Write(lines), static_cast<int32_t>(lines.size()));
   // The replies are far more than the pseudo-terminal holds.
   std::this_thread::sleep_for(300ms);
   const double before = ProcessCpu(sim.process.pid());
@@ -350,8 +351,8 @@ TEST_F(ReceiverSimTest, WaitsQuietlyForAClientThatDoesNotReadAndLosesNoReply) {
 
   const size_t expected = 14 + 300 * 516;
   std::string got, data;
-  while (got.size() < expected && WaitforData(1) > 0) {
-    CommRead(1, data, 1024);
+  while (got.size() < expected && sim.port.WaitforData() > 0) {
+    sim.port.Read(data, 1024);
     got += data;
   }
   EXPECT_EQ(
@@ -368,13 +369,12 @@ TEST_F(ReceiverSimTest, SurvivesTheClientClosingAndReopeningThroughItsLink) {
   ASSERT_TRUE(sim.ok) << sim.process.error();
   ASSERT_EQ(sim.X("NORQUAL", 14), "DSX6072 V1.23\r");
   for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(CommClose(1), 0);
-    SetComDevice(dir.file("rx"));
-    ASSERT_EQ(CommOpen(1, "COM1", Settings("9600")), 0);
+    ASSERT_EQ(sim.port.Close(), 0);
+    sim.port.setComDevice(dir.file("rx"));
+    ASSERT_EQ(sim.port.Open("COM1", Settings("9600")), 0);
     EXPECT_EQ(sim.X("09E", 3), "09\r");  // still in service mode
   }
-  SetComDevice("");
-  CommClose(1);
+  sim.port.Close();
   ASSERT_EQ(sim.process.Stop(), 0);
   EXPECT_FALSE(std::filesystem::exists(link));  // the link goes with the program
 }

@@ -80,21 +80,17 @@ class Pty {
 
 class SerialPortTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    SetEventPump(nullptr);
-    SetComDevice("");
-    for (int16_t i = 1; i <= 4; ++i) CommClose(i);
-  }
-  std::string ErrorText() {
+  std::string ErrorText(int i) {
     std::string text;
-    CommErrorText(text);
+    ports[i].ErrorText(text);
     return text;
   }
   Pty pty;
+  CommPort ports[5];  // 1 to 4 in use, so that several can be open at once
 };
 
 TEST_F(SerialPortTest, OpenAppliesTheLineSettingsInRawMode) {
-  ASSERT_EQ(CommOpen(1, pty.path(), "baud=38400 parity=E data=7 stop=1"), 0) << ErrorText();
+  ASSERT_EQ(ports[1].Open(pty.path(), "baud=38400 parity=E data=7 stop=1"), 0) << ErrorText(1);
   termios t = pty.Settings();
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B38400));
   EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B38400));
@@ -106,18 +102,18 @@ TEST_F(SerialPortTest, OpenAppliesTheLineSettingsInRawMode) {
   EXPECT_FALSE(t.c_cflag & CSTOPB);
 
   // Only the named fields change; the stop bits stay as the open set them.
-  ASSERT_EQ(CommSet(1, "baud=115200"), 0) << ErrorText();
+  ASSERT_EQ(ports[1].Set("baud=115200"), 0) << ErrorText(1);
   t = pty.Settings();
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B115200));
-  ASSERT_EQ(CommSet(1, "stop=2"), 0) << ErrorText();
+  ASSERT_EQ(ports[1].Set("stop=2"), 0) << ErrorText(1);
   t = pty.Settings();
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B115200));
   EXPECT_TRUE(t.c_cflag & CSTOPB);
   // The short form, and key words in any case.
-  ASSERT_EQ(CommSet(1, "9600,n,8,1"), 0) << ErrorText();
+  ASSERT_EQ(ports[1].Set("9600,n,8,1"), 0) << ErrorText(1);
   EXPECT_EQ(cfgetospeed(&(t = pty.Settings())), static_cast<speed_t>(B9600));
   EXPECT_FALSE(t.c_cflag & CSTOPB);
-  ASSERT_EQ(CommSet(1, "BAUD=57600 Parity=o"), 0) << ErrorText();
+  ASSERT_EQ(ports[1].Set("BAUD=57600 Parity=o"), 0) << ErrorText(1);
   EXPECT_EQ(cfgetospeed(&(t = pty.Settings())), static_cast<speed_t>(B57600));
 }
 
@@ -127,71 +123,71 @@ TEST_F(SerialPortTest, EveryByteValuePassesUnchangedBothWays) {
   termios t = pty.Settings();
   t.c_iflag |= IXON | IXOFF;
   ASSERT_EQ(::tcsetattr(pty.master(), TCSANOW, &t), 0);
-  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0) << ErrorText();
+  ASSERT_EQ(ports[1].Open(pty.path(), kLine), 0) << ErrorText(1);
   std::string all;
   for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
-  ASSERT_EQ(CommWrite(1, all), 256);
+  ASSERT_EQ(ports[1].Write(all), 256);
   EXPECT_EQ(pty.Receive(), all);
   pty.Send(all);
-  ASSERT_GT(WaitforData(1), 0);
+  ASSERT_GT(ports[1].WaitforData(), 0);
   std::string data;
-  EXPECT_EQ(CommRead(1, data, 256), 256);
+  EXPECT_EQ(ports[1].Read(data, 256), 256);
   EXPECT_EQ(data, all);
 }
 
-TEST_F(SerialPortTest, AnOpenEntryIsInUseAndStaysUsable) {
-  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+TEST_F(SerialPortTest, AnOpenPortIsInUseAndStaysUsable) {
+  ASSERT_EQ(ports[1].Open(pty.path(), kLine), 0);
   Pty other;
-  EXPECT_EQ(CommOpen(1, other.path(), kLine), -1);
-  EXPECT_EQ(CommError().code, -1);
-  EXPECT_EQ(CommError().source, "CommOpen");
-  EXPECT_EQ(CommError().message, "Port in use.");
+  EXPECT_EQ(ports[1].Open(other.path(), kLine), -1);
+  EXPECT_EQ(ports[1].error().code, -1);
+  EXPECT_EQ(ports[1].error().source, "CommOpen");
+  EXPECT_EQ(ports[1].error().message, "Port in use.");
   std::string text;
-  EXPECT_EQ(CommErrorText(text), -1);
+  EXPECT_EQ(ports[1].ErrorText(text), -1);
   EXPECT_EQ(text, "Error (-1): CommOpen - Port in use.");
   // Nothing was touched: the first device is still the one in use.
-  EXPECT_EQ(CommWrite(1, "09E\r"), 4);
+  EXPECT_EQ(ports[1].Write("09E\r"), 4);
   EXPECT_EQ(pty.Receive(), "09E\r");
   EXPECT_EQ(other.Receive(10ms), "");
 }
 
 TEST_F(SerialPortTest, AnOpenDeviceIsNotShared) {
-  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
-  EXPECT_EQ(CommOpen(2, pty.path(), kLine), EBUSY);
-  EXPECT_EQ(CommError().source, "CommOpen (CreateFile)");
-  EXPECT_EQ(CommError().message, std::strerror(EBUSY));
+  ASSERT_EQ(ports[1].Open(pty.path(), kLine), 0);
+  EXPECT_EQ(ports[2].Open(pty.path(), kLine), EBUSY);
+  EXPECT_EQ(ports[2].error().source, "CommOpen (CreateFile)");
+  EXPECT_EQ(ports[2].error().message, std::strerror(EBUSY));
   const int other = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(other, 0);
   EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);  // nor is it to another program
   ::close(other);
-  EXPECT_EQ(CommClose(2), 0);  // the refused entry was left closed
-  ASSERT_EQ(CommClose(1), 0);
-  ASSERT_EQ(CommOpen(2, pty.path(), kLine), 0) << ErrorText();
-  ASSERT_EQ(CommClose(2), 0);
+  EXPECT_EQ(ports[2].Close(), 0);  // the refused port was left closed
+  ASSERT_EQ(ports[1].Close(), 0);
+  ASSERT_EQ(ports[2].Open(pty.path(), kLine), 0) << ErrorText(2);
+  ASSERT_EQ(ports[2].Close(), 0);
 
   // A client that ends without closing must not lock out the next one while the far end
   // keeps the pseudo-terminal alive (as the receiver simulator does).
   const int keeper = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(keeper, 0);
   const pid_t child = ::fork();
-  if (child == 0) ::_exit(CommOpen(3, pty.path(), kLine) == 0 ? 0 : 1);
+  if (child == 0) ::_exit(ports[3].Open(pty.path(), kLine) == 0 ? 0 : 1);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   int exclusive = -1;
   ASSERT_EQ(::ioctl(keeper, TIOCGEXCL, &exclusive), 0);
   EXPECT_EQ(exclusive, 0);
-  EXPECT_EQ(CommOpen(3, pty.path(), kLine), 0) << ErrorText();
+  EXPECT_EQ(ports[3].Open(pty.path(), kLine), 0) << ErrorText(3);
   ::close(keeper);
 }
 
-TEST_F(SerialPortTest, MissingDeviceGivesTheSystemErrorAndLeavesTheEntryClosed) {
-  EXPECT_EQ(CommOpen(2, "/dev/tolvarin-no-such-device", kLine), ENOENT);
-  EXPECT_EQ(CommError().source, "CommOpen (CreateFile)");
-  EXPECT_EQ(CommError().message, std::strerror(ENOENT));
-  EXPECT_EQ(ErrorText(), "Error (" + std::to_string(ENOENT) + "): CommOpen (CreateFile) - " +
-                             std::strerror(ENOENT));
-  EXPECT_EQ(CommOpen(2, pty.path(), kLine), 0) << ErrorText();
+TEST_F(SerialPortTest, MissingDeviceGivesTheSystemErrorAndLeavesThePortClosed) {
+  EXPECT_EQ(ports[2].Open("/dev/tolvarin-no-such-device", kLine), ENOENT);
+  EXPECT_EQ(ports[2].error().source, "CommOpen (CreateFile)");
+  EXPECT_EQ(ports[2].error().message, std::strerror(ENOENT));
+  EXPECT_EQ(ErrorText(2), "Error (" + std::to_string(ENOENT) + "): CommOpen (CreateFile) - " +
+                              std::strerror(ENOENT));
+  EXPECT_EQ(ports[2].Open(pty.path(), kLine), 0) << ErrorText(2);
 }
 
 TEST_F(SerialPortTest, SettingsTheLayerCannotApplyAreRefusedClearly) {
@@ -207,16 +203,17 @@ TEST_F(SerialPortTest, SettingsTheLayerCannotApplyAreRefusedClearly) {
                         {"9600", "9600"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.settings);
-    EXPECT_EQ(CommOpen(1, pty.path(), c.settings), EINVAL);
-    EXPECT_EQ(CommError().source, "CommOpen (BuildCommDCB)");
-    EXPECT_EQ(CommError().message, std::string(std::strerror(EINVAL)) + ": \"" + c.item + "\"");
-    // The device was opened, so the entry stays in use until it is closed.
-    EXPECT_EQ(CommOpen(1, pty.path(), kLine), -1);
-    EXPECT_EQ(CommClose(1), 0);
+    EXPECT_EQ(ports[1].Open(pty.path(), c.settings), EINVAL);
+    EXPECT_EQ(ports[1].error().source, "CommOpen (BuildCommDCB)");
+    EXPECT_EQ(ports[1].error().message,
+              std::string(std::strerror(EINVAL)) + ": \"" + c.item + "\"");
+    // The device was opened, so the port stays in use until it is closed.
+    EXPECT_EQ(ports[1].Open(pty.path(), kLine), -1);
+    EXPECT_EQ(ports[1].Close(), 0);
   }
-  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
-  EXPECT_EQ(CommSet(1, "baud=7"), EINVAL);
-  EXPECT_EQ(CommError().source, "CommSet (BuildCommDCB)");
+  ASSERT_EQ(ports[1].Open(pty.path(), kLine), 0);
+  EXPECT_EQ(ports[1].Set("baud=7"), EINVAL);
+  EXPECT_EQ(ports[1].error().source, "CommSet (BuildCommDCB)");
   termios t = pty.Settings();
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));  // unchanged
 }
@@ -224,82 +221,58 @@ TEST_F(SerialPortTest, SettingsTheLayerCannotApplyAreRefusedClearly) {
 TEST_F(SerialPortTest, ANonTerminalIsRefusedAtOpen) {
   testing::TempDir dir;
   testing::WriteFile(dir.file("plain"), "x");
-  const int32_t code = CommOpen(3, dir.file("plain"), kLine);
+  const int32_t code = ports[3].Open(dir.file("plain"), kLine);
   EXPECT_EQ(code, ENOTTY);
-  EXPECT_EQ(CommError().source, "CommOpen (CreateFile)");
+  EXPECT_EQ(ports[3].error().source, "CommOpen (CreateFile)");
 }
 
-TEST_F(SerialPortTest, ClosingAndIndexFaults) {
-  EXPECT_EQ(CommClose(3), 0);  // never opened
-  ASSERT_EQ(CommOpen(3, pty.path(), kLine), 0);
-  EXPECT_EQ(CommClose(3), 0);
-  EXPECT_EQ(CommClose(3), 0);
-  EXPECT_EQ(CommOpen(3, pty.path(), kLine), 0);  // free again
-
-  struct Case {
-    const char* op;
-    std::function<int32_t()> call;
-    int32_t result;
-  };
-  std::string data = "x";
-  const Case cases[] = {
-      {"CommOpen", [&] { return CommOpen(0, pty.path(), kLine); }, 9},
-      {"CommSet", [&] { return CommSet(5, kLine); }, 9},
-      {"CommClose", [&] { return CommClose(-1); }, 9},
-      {"CommFlush", [&] { return CommFlush(5); }, 9},
-      {"WaitforData", [&] { return WaitforData(5); }, -1},
-      {"CommRead", [&] { return CommRead(5, data, 4); }, 0},
-      {"CommWrite", [&] { return CommWrite(5, "abc"); }, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.op);
-    EXPECT_EQ(c.call(), c.result);
-    EXPECT_EQ(CommError().code, 9);
-    EXPECT_EQ(CommError().source, c.op);
-    EXPECT_EQ(CommError().message, "Subscript out of range");
-  }
-  EXPECT_EQ(data, "");
+TEST_F(SerialPortTest, ClosingAPortNeverOpenedOrClosedAlreadySucceeds) {
+  EXPECT_EQ(ports[3].Close(), 0);  // never opened
+  ASSERT_EQ(ports[3].Open(pty.path(), kLine), 0);
+  EXPECT_EQ(ports[3].Close(), 0);
+  EXPECT_EQ(ports[3].Close(), 0);
+  EXPECT_EQ(ports[3].Open(pty.path(), kLine), 0);  // free again
 }
 
-TEST_F(SerialPortTest, OperationsOnAClosedEntryFailWithoutWaiting) {
+TEST_F(SerialPortTest, OperationsOnAClosedPortFailWithoutWaiting) {
   const auto start = Clock::now();
-  EXPECT_EQ(WaitforData(4), -1);
-  EXPECT_EQ(CommError().source, "WaitforData (ClearCommError)");
-  EXPECT_EQ(CommError().code, EBADF);
+  EXPECT_EQ(ports[4].WaitforData(), -1);
+  EXPECT_EQ(ports[4].error().source, "WaitforData (ClearCommError)");
+  EXPECT_EQ(ports[4].error().code, EBADF);
   std::string data;
-  EXPECT_EQ(CommRead(4, data, 4), -1);
-  EXPECT_EQ(CommError().source, "CommRead (ClearCommError)");
-  EXPECT_EQ(CommError().message, std::strerror(EBADF));  // the flags belong to transfers only
-  EXPECT_EQ(CommWrite(4, "09E\r"), -1);
-  EXPECT_EQ(CommError().source, "CommWrite (WriteFile)");
-  EXPECT_EQ(CommError().message, std::string(std::strerror(EBADF)) + "  COMM Error Flags = 0");
-  EXPECT_EQ(CommFlush(4), EBADF);
-  EXPECT_EQ(CommError().source, "CommFlush (PurgeComm)");
-  EXPECT_EQ(CommSet(4, kLine), EBADF);
-  EXPECT_EQ(CommError().source, "CommSet (GetCommState)");
+  EXPECT_EQ(ports[4].Read(data, 4), -1);
+  EXPECT_EQ(ports[4].error().source, "CommRead (ClearCommError)");
+  EXPECT_EQ(ports[4].error().message, std::strerror(EBADF));  // the flags belong to transfers only
+  EXPECT_EQ(ports[4].Write("09E\r"), -1);
+  EXPECT_EQ(ports[4].error().source, "CommWrite (WriteFile)");
+  EXPECT_EQ(ports[4].error().message, std::string(std::strerror(EBADF)) + "  COMM Error Flags = 0");
+  EXPECT_EQ(ports[4].Flush(), EBADF);
+  EXPECT_EQ(ports[4].error().source, "CommFlush (PurgeComm)");
+  EXPECT_EQ(ports[4].Set(kLine), EBADF);
+  EXPECT_EQ(ports[4].error().source, "CommSet (GetCommState)");
   EXPECT_LT(Seconds(Clock::now() - start), 0.5);
 }
 
 TEST_F(SerialPortTest, ReadWithNothingWaitingReturnsAtOnce) {
-  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+  ASSERT_EQ(ports[1].Open(pty.path(), kLine), 0);
   std::string data = "old";
   const auto start = Clock::now();
-  EXPECT_EQ(CommRead(1, data, 64), 0);
+  EXPECT_EQ(ports[1].Read(data, 64), 0);
   EXPECT_EQ(data, "");
   EXPECT_LT(Seconds(Clock::now() - start), 0.05);
 }
 
 TEST_F(SerialPortTest, ReadWaitsForTheRestOfTheReply) {
-  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+  ASSERT_EQ(ports[1].Open(pty.path(), kLine), 0);
   pty.Send("0123456789");
   std::thread late([&] {
     std::this_thread::sleep_for(200ms);
     pty.Send(std::string(54, 'x'));
   });
-  ASSERT_EQ(WaitforData(1), 10);
+  ASSERT_EQ(ports[1].WaitforData(), 10);
   std::string data;
   const auto start = Clock::now();
-  const int32_t n = CommRead(1, data, 64);
+  const int32_t n = ports[1].Read(data, 64);
   const double took = Seconds(Clock::now() - start);
   late.join();
   EXPECT_EQ(n, 64);
@@ -309,33 +282,33 @@ TEST_F(SerialPortTest, ReadWaitsForTheRestOfTheReply) {
 
   // When the rest never comes, the read gives what arrived after the one-second total.
   pty.Send("0123456789");
-  ASSERT_EQ(WaitforData(1), 10);
+  ASSERT_EQ(ports[1].WaitforData(), 10);
   const auto again = Clock::now();
-  EXPECT_EQ(CommRead(1, data, 64), 10);
+  EXPECT_EQ(ports[1].Read(data, 64), 10);
   EXPECT_EQ(data, "0123456789");
   EXPECT_NEAR(Seconds(Clock::now() - again), 1.0, 0.25);
 }
 
 TEST_F(SerialPortTest, ReadsNeverTakeMoreThanTheBufferAndKeepTheRestQueued) {
-  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+  ASSERT_EQ(ports[1].Open(pty.path(), kLine), 0);
   std::string sent;
   for (int i = 0; i < 1500; ++i) sent += static_cast<char>('A' + i % 26);
   pty.Send(sent);
   std::this_thread::sleep_for(50ms);
-  ASSERT_EQ(WaitforData(1), 1024);  // what the 1024-byte driver queue would hold
+  ASSERT_EQ(ports[1].WaitforData(), 1024);  // what the 1024-byte driver queue would hold
   std::string a, b;
-  EXPECT_EQ(CommRead(1, a, 4), 1024);  // everything waiting, up to the buffer
-  EXPECT_EQ(WaitforData(1), 476);
-  EXPECT_EQ(CommRead(1, b, 4096), 476);
+  EXPECT_EQ(ports[1].Read(a, 4), 1024);  // everything waiting, up to the buffer
+  EXPECT_EQ(ports[1].WaitforData(), 476);
+  EXPECT_EQ(ports[1].Read(b, 4096), 476);
   EXPECT_EQ(a + b, sent);
 }
 
 TEST_F(SerialPortTest, AWriteTheLineCannotTakeEndsAfterOneSecondWithTheCountSent) {
-  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+  ASSERT_EQ(ports[1].Open(pty.path(), kLine), 0);
   std::string data;
   for (int i = 0; i < (1 << 20); ++i) data += static_cast<char>('A' + i % 26);
   const auto start = Clock::now();
-  const int32_t n = CommWrite(1, data);  // the far end does not read
+  const int32_t n = ports[1].Write(data);  // the far end does not read
   EXPECT_NEAR(Seconds(Clock::now() - start), 1.0, 0.25);
   ASSERT_GT(n, 0);
   ASSERT_LT(n, static_cast<int32_t>(data.size()));
@@ -344,12 +317,12 @@ TEST_F(SerialPortTest, AWriteTheLineCannotTakeEndsAfterOneSecondWithTheCountSent
 
 TEST_F(SerialPortTest, WaitOnASilentLineTimesOutAfterTwoSecondsWithoutBurningTheProcessor) {
   ScriptedUi ui;
-  SetEventPump(&ui);
-  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+  ports[1].setEventPump([&ui] { ui.letPendingEventsThrough(); });
+  ASSERT_EQ(ports[1].Open(pty.path(), kLine), 0);
   rusage before{}, after{};
   ::getrusage(RUSAGE_SELF, &before);
   const auto start = Clock::now();
-  EXPECT_EQ(WaitforData(1), -1);
+  EXPECT_EQ(ports[1].WaitforData(), -1);
   const double wall = Seconds(Clock::now() - start);
   ::getrusage(RUSAGE_SELF, &after);
   auto cpu = [](const rusage& r) {
@@ -364,67 +337,67 @@ TEST_F(SerialPortTest, WaitOnASilentLineTimesOutAfterTwoSecondsWithoutBurningThe
 }
 
 TEST_F(SerialPortTest, WaitReturnsTheWaitingCountAsSoonAsDataArrives) {
-  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+  ASSERT_EQ(ports[1].Open(pty.path(), kLine), 0);
   std::thread late([&] {
     std::this_thread::sleep_for(100ms);
     pty.Send("09\r");
   });
   const auto start = Clock::now();
-  EXPECT_EQ(WaitforData(1), 3);
+  EXPECT_EQ(ports[1].WaitforData(), 3);
   EXPECT_LT(Seconds(Clock::now() - start), 0.5);
   late.join();
 }
 
 TEST_F(SerialPortTest, AHangUpEndsTheWaitAsAFailure) {
-  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+  ASSERT_EQ(ports[1].Open(pty.path(), kLine), 0);
   pty.CloseMaster();
   const auto start = Clock::now();
-  EXPECT_EQ(WaitforData(1), -1);
+  EXPECT_EQ(ports[1].WaitforData(), -1);
   EXPECT_LT(Seconds(Clock::now() - start), 0.5);
-  EXPECT_EQ(CommError().source, "WaitforData (ClearCommError)");
-  EXPECT_EQ(CommError().code, EIO);
-  EXPECT_EQ(CommWrite(1, "09E\r"), -1);
-  EXPECT_EQ(CommError().source, "CommWrite (WriteFile)");
-  EXPECT_EQ(CommError().message, std::string(std::strerror(EIO)) + "  COMM Error Flags = 0");
-  EXPECT_EQ(CommClose(1), 0);
+  EXPECT_EQ(ports[1].error().source, "WaitforData (ClearCommError)");
+  EXPECT_EQ(ports[1].error().code, EIO);
+  EXPECT_EQ(ports[1].Write("09E\r"), -1);
+  EXPECT_EQ(ports[1].error().source, "CommWrite (WriteFile)");
+  EXPECT_EQ(ports[1].error().message, std::string(std::strerror(EIO)) + "  COMM Error Flags = 0");
+  EXPECT_EQ(ports[1].Close(), 0);
 
   // A hang-up in the middle of a reply fails the read at once; the fragment is no reply.
   Pty second;
-  ASSERT_EQ(CommOpen(1, second.path(), kLine), 0);
+  ASSERT_EQ(ports[1].Open(second.path(), kLine), 0);
   second.Send("02");
-  ASSERT_EQ(WaitforData(1), 2);
+  ASSERT_EQ(ports[1].WaitforData(), 2);
   std::thread hangUp([&] {
     std::this_thread::sleep_for(100ms);
     second.CloseMaster();
   });
   std::string data = "old";
   const auto read = Clock::now();
-  EXPECT_EQ(CommRead(1, data, 4), -1);
+  EXPECT_EQ(ports[1].Read(data, 4), -1);
   EXPECT_LT(Seconds(Clock::now() - read), 0.5);
   hangUp.join();
   EXPECT_EQ(data, "");
-  EXPECT_EQ(CommError().source, "CommRead (ReadFile)");
-  EXPECT_EQ(CommError().message, std::string(std::strerror(EIO)) + "  COMM Error Flags = 0");
+  EXPECT_EQ(ports[1].error().source, "CommRead (ReadFile)");
+  EXPECT_EQ(ports[1].error().message, std::string(std::strerror(EIO)) + "  COMM Error Flags = 0");
 }
 
 TEST_F(SerialPortTest, ASpeedChangeDiscardsInputThatArrivedAtTheOldSpeed) {
-  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+  ASSERT_EQ(ports[1].Open(pty.path(), kLine), 0);
   pty.Send("abc");
   std::this_thread::sleep_for(20ms);
-  ASSERT_EQ(CommSet(1, kLine), 0);  // same speed: nothing is lost
-  EXPECT_EQ(WaitforData(1), 3);
-  ASSERT_EQ(CommSet(1, "baud=115200 parity=E data=7 stop=1"), 0);
+  ASSERT_EQ(ports[1].Set(kLine), 0);  // same speed: nothing is lost
+  EXPECT_EQ(ports[1].WaitforData(), 3);
+  ASSERT_EQ(ports[1].Set("baud=115200 parity=E data=7 stop=1"), 0);
   std::string data;
-  EXPECT_EQ(CommRead(1, data, 3), 0);
+  EXPECT_EQ(ports[1].Read(data, 3), 0);
 }
 
 TEST_F(SerialPortTest, FlushDiscardsBothQueues) {
-  ASSERT_EQ(CommOpen(1, pty.path(), kLine), 0);
+  ASSERT_EQ(ports[1].Open(pty.path(), kLine), 0);
   pty.Send("stale");
   std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(CommFlush(1), 0);
+  EXPECT_EQ(ports[1].Flush(), 0);
   std::string data;
-  EXPECT_EQ(CommRead(1, data, 5), 0);
+  EXPECT_EQ(ports[1].Read(data, 5), 0);
 }
 
 TEST_F(SerialPortTest, ComNamesMapToDevices) {
@@ -446,30 +419,29 @@ TEST_F(SerialPortTest, ComNamesMapToDevices) {
       {"", "COM0", "COM0"},
   };
   for (const auto& c : cases) {
-    SetComDevice(c.comDevice);
-    EXPECT_EQ(DevicePathFor(c.name), c.path) << c.comDevice << " " << c.name;
+    EXPECT_EQ(DevicePathFor(c.name, c.comDevice), c.path) << c.comDevice << " " << c.name;
   }
 }
 
 TEST_F(SerialPortTest, ComNameReachesALinkedDevice) {
   testing::TempDir dir;
   ASSERT_EQ(::symlink(pty.path().c_str(), dir.file("rx2").c_str()), 0);
-  SetComDevice(dir.file("rx"));
-  ASSERT_EQ(CommOpen(2, "COM2", kLine), 0) << ErrorText();
-  EXPECT_EQ(CommWrite(2, "NORQUAL\r"), 8);
+  ports[2].setComDevice(dir.file("rx"));
+  ASSERT_EQ(ports[2].Open("COM2", kLine), 0) << ErrorText(2);
+  EXPECT_EQ(ports[2].Write("NORQUAL\r"), 8);
   EXPECT_EQ(pty.Receive(), "NORQUAL\r");
 }
 
 // A port object of its own: its error record, event pump and "COM" prefix are its alone, and
-// the port table's record is left as it was.
+// another port's record is left as it was.
 TEST_F(SerialPortTest, APortObjectKeepsItsOwnErrorPumpAndComDevice) {
   testing::TempDir dir;
   ASSERT_EQ(::symlink(pty.path().c_str(), dir.file("rx3").c_str()), 0);
   int pumped = 0;
   CommPort port([&] { ++pumped; }, dir.file("rx"));
   CommPort other;
-  ASSERT_EQ(CommOpen(1, "/dev/tolvarin-no-such-device", kLine), ENOENT);
-  const CommErrorRecord tableBefore = CommError();
+  ASSERT_EQ(ports[1].Open("/dev/tolvarin-no-such-device", kLine), ENOENT);
+  const CommErrorRecord otherBefore = ports[1].error();
 
   ASSERT_EQ(port.Open("COM3", kLine), 0);  // the prefix reaches the linked device
   EXPECT_EQ(port.Write("NORQUAL\r"), 8);
@@ -481,8 +453,8 @@ TEST_F(SerialPortTest, APortObjectKeepsItsOwnErrorPumpAndComDevice) {
   std::string text;
   EXPECT_EQ(port.ErrorText(text), -1);
   EXPECT_EQ(text, "Error (-1): CommOpen - Port in use.");
-  EXPECT_EQ(CommError().code, tableBefore.code);
-  EXPECT_EQ(CommError().source, tableBefore.source);
+  EXPECT_EQ(ports[1].error().code, otherBefore.code);
+  EXPECT_EQ(ports[1].error().source, otherBefore.source);
 
   // The pump is called while the port waits, at most every few milliseconds.
   pumped = 0;

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "config/settings_store.h"
+#include "core/settings_store.h"
 
 namespace tolvarin {
 

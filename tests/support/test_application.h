@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "app/plain_text.h"
+#include "qt/plain_text.h"
 
 namespace tolvarin::testing {
 

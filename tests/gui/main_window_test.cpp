@@ -1,5 +1,5 @@
 // The first window, offscreen: captions, loading a file and what it shows.
-#include "app/main_window.h"
+#include "gui/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +25,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/elided_label.h"
-#include "app/qt_user_interface.h"
-#include "config/qt_settings_store.h"
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
+#include "gui/elided_label.h"
+#include "qt/qt_settings_store.h"
+#include "qt/qt_user_interface.h"
 #include "sample_image.h"
 #include "support/test_application.h"
 #include "test_support.h"

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "config/qt_settings_store.h"
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
+#include "qt/qt_settings_store.h"
 #include "test_support.h"
 
 namespace tolvarin {

@@ -8,16 +8,16 @@
 #include <string_view>
 
 #include "about/about_window.h"
-#include "app/customisation.h"
-#include "app/main_window.h"
-#include "app/plain_text.h"
-#include "app/qt_user_interface.h"
 #include "config/desktop_launcher.h"
 #include "config/qt_http_fetcher.h"
-#include "config/qt_settings_store.h"
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
+#include "gui/customisation.h"
+#include "gui/main_window.h"
 #include "lists/comparison.h"
 #include "lists/list_editor_window.h"
+#include "qt/plain_text.h"
+#include "qt/qt_settings_store.h"
+#include "qt/qt_user_interface.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "config/settings_store.h"
+#include "core/settings_store.h"
 
 class QSettings;
 

@@ -1,4 +1,4 @@
-#include "config/message_table.h"
+#include "core/message_table.h"
 
 #include <gtest/gtest.h>
 

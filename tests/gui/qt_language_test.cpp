@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/customisation.h"
+#include "gui/customisation.h"
 #include "support/test_application.h"
 #include "test_support.h"
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "config/message_ids.h"
+#include "core/message_ids.h"
 
 namespace tolvarin {
 

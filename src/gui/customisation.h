@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
 #include "config/configuration_form.h"
 #include "config/language_files.h"
 #include "config/launcher.h"
 #include "config/update_check.h"
+#include "gui/main_window.h"
 
 namespace tolvarin {
 

@@ -1,4 +1,4 @@
-#include "app/plain_text.h"
+#include "qt/plain_text.h"
 
 #include <QApplication>
 #include <QHelpEvent>

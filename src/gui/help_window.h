@@ -13,7 +13,6 @@ class HelpWindow : public QDialog {
   explicit HelpWindow(QWidget* parent = nullptr);
   // Shows the page at path and brings the window forward.
   void showTopic(const QString& path);
-  QTextBrowser* browser() const { return browser_; }
 
  private:
   QTextBrowser* browser_;

@@ -1,4 +1,4 @@
-#include "config/qt_settings_store.h"
+#include "qt/qt_settings_store.h"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <utility>
 
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
 
 namespace tolvarin {
 namespace {

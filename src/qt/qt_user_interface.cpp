@@ -1,4 +1,4 @@
-#include "app/qt_user_interface.h"
+#include "qt/qt_user_interface.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -11,8 +11,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include "app/latin1.h"
-#include "config/message_table.h"
+#include "core/message_table.h"
+#include "qt/latin1.h"
 
 namespace tolvarin {
 namespace {

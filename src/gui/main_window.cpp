@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "gui/main_window.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -33,13 +33,13 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/elided_label.h"
-#include "app/help_window.h"
-#include "app/latin1.h"
-#include "config/setting_keys.h"
 #include "core/data_area.h"
+#include "core/setting_keys.h"
+#include "gui/elided_label.h"
+#include "gui/help_window.h"
 #include "lists/list_common.h"
 #include "lists/list_editor_window.h"
+#include "qt/latin1.h"
 #include "receiver/receiver_window.h"
 #include "viewers/block_viewer_window.h"
 #include "viewers/list_viewer_window.h"

@@ -1,4 +1,4 @@
-#include "app/customisation.h"
+#include "gui/customisation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,7 +9,7 @@
 
 #include "about/about_window.h"
 #include "config/configuration_dialog.h"
-#include "config/setting_keys.h"
+#include "core/setting_keys.h"
 #include "core/text_format.h"
 
 namespace tolvarin {
