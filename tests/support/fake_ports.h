@@ -1,0 +1,91 @@
+// A fake sysfs and /dev tree in a temporary folder, laid out as the kernel lays out USB
+// adapters, CDC devices and built-in UARTs.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "serial/port_list.h"
+#include "test_support.h"
+
+namespace tolvarin::testing {
+
+class FakePorts {
+ public:
+  FakePorts() {
+    std::filesystem::create_directories(sys() + "/class/tty");
+    std::filesystem::create_directories(dev() + "/serial/by-id");
+  }
+  std::string sys() const { return dir_.file("sys"); }
+  std::string dev() const { return dir_.file("dev"); }
+  serial::PortRoots roots() const { return {sys(), dev()}; }
+
+  // A usb-serial adapter: the USB device usbPath with its attributes, interface :1.0, the
+  // port device ttyUSBn below it bound to driver; byId empty for none. Empty attributes are
+  // left out.
+  void AddUsb(const std::string& tty, const std::string& usbPath, const std::string& driver,
+              const std::string& vid, const std::string& pid, const std::string& vendor,
+              const std::string& model, const std::string& serialNo, const std::string& byId) {
+    const std::string usb = UsbDevice(usbPath, vid, pid, vendor, model, serialNo);
+    const std::string port = usb + "/" + usbPath + ":1.0/" + tty;
+    std::filesystem::create_directories(port);
+    Driver(port, "usb-serial", driver);
+    Tty(tty, port, byId);
+  }
+  // A CDC ACM device: the tty's device is the interface itself.
+  void AddAcm(const std::string& tty, const std::string& usbPath, const std::string& vid,
+              const std::string& pid, const std::string& vendor, const std::string& model,
+              const std::string& serialNo) {
+    const std::string usb = UsbDevice(usbPath, vid, pid, vendor, model, serialNo);
+    const std::string iface = usb + "/" + usbPath + ":1.0";
+    std::filesystem::create_directories(iface);
+    Driver(iface, "usb", "cdc_acm");
+    Tty(tty, iface, {});
+  }
+  // A built-in UART of the given type ("0": a place without a UART).
+  void AddUart(const std::string& tty, const std::string& type, bool node = true) {
+    const std::string device = sys() + "/devices/pnp0/00:0" + tty.substr(4);
+    std::filesystem::create_directories(device);
+    Driver(device, "pnp", "serial");
+    Tty(tty, device, {}, node);
+    WriteFile(sys() + "/class/tty/" + tty + "/type", type + "\n");
+  }
+  // A tty with a node but no device behind it.
+  void AddVirtual(const std::string& tty) {
+    std::filesystem::create_directories(sys() + "/class/tty/" + tty);
+    WriteFile(dev() + "/" + tty, "");
+  }
+
+ private:
+  std::string UsbDevice(const std::string& usbPath, const std::string& vid, const std::string& pid,
+                        const std::string& vendor, const std::string& model,
+                        const std::string& serialNo) {
+    const std::string usb = sys() + "/devices/pci0000:00/usb1/" + usbPath;
+    std::filesystem::create_directories(usb);
+    WriteFile(usb + "/idVendor", vid + "\n");
+    WriteFile(usb + "/idProduct", pid + "\n");
+    if (!vendor.empty()) WriteFile(usb + "/manufacturer", vendor + "\n");
+    if (!model.empty()) WriteFile(usb + "/product", model + "\n");
+    if (!serialNo.empty()) WriteFile(usb + "/serial", serialNo + "\n");
+    return usb;
+  }
+  void Driver(const std::string& device, const std::string& bus, const std::string& driver) {
+    const std::string d = sys() + "/bus/" + bus + "/drivers/" + driver;
+    std::filesystem::create_directories(d);
+    std::filesystem::create_directory_symlink(d, device + "/driver");
+  }
+  void Tty(const std::string& tty, const std::string& device, const std::string& byId,
+           bool node = true) {
+    const std::string cls = sys() + "/class/tty/" + tty;
+    std::filesystem::create_directories(cls);
+    std::filesystem::create_directory_symlink(device, cls + "/device");
+    if (node) WriteFile(dev() + "/" + tty, "");
+    // udev's links are relative, as here.
+    if (!byId.empty())
+      std::filesystem::create_symlink("../../" + tty, dev() + "/serial/by-id/" + byId);
+  }
+
+  TempDir dir_;
+};
+
+}  // namespace tolvarin::testing
