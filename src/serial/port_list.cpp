@@ -39,10 +39,18 @@ std::string Attribute(const fs::path& file) {
   return Trim(line);
 }
 
-std::string LinkName(const fs::path& link) {
+// The driver bound to the tty's device. Newer kernels put the serial core's own port and
+// controller devices (bus serial-base) between a UART and its driver; those are passed over.
+std::string DriverOf(const fs::path& device) {
   std::error_code ec;
-  const fs::path target = fs::read_symlink(link, ec);
-  return ec ? std::string() : target.filename().string();
+  fs::path p = fs::canonical(device, ec);
+  for (int up = 0; !ec && up < 3 && !p.empty(); ++up, p = p.parent_path()) {
+    const fs::path target = fs::read_symlink(p / "driver", ec);
+    if (ec) return {};
+    if (target.parent_path().parent_path().filename() != "serial-base")
+      return target.filename().string();
+  }
+  return {};
 }
 
 // The USB device (the folder with idVendor) a few levels above the tty's device, if any.
@@ -121,7 +129,7 @@ std::vector<PortInfo> ListPorts(const PortRoots& roots) {
     PortInfo p;
     p.name = name;
     p.device = node.string();
-    p.driver = LinkName(cls / "device" / "driver");
+    p.driver = DriverOf(cls / "device");
     const fs::path usbDevice = UsbDeviceOf(cls / "device");
     if (!usbDevice.empty()) {
       p.usb = true;
@@ -155,8 +163,7 @@ std::string ResolvePortName(const std::string& name, const PortRoots& roots) {
   if (fs::exists(byId, ec)) return byId;
   int family = 0;
   long number = 0;
-  if (SortKey(name, family, number) && fs::exists(roots.dev + "/" + name, ec))
-    return roots.dev + "/" + name;
+  if (SortKey(name, family, number)) return roots.dev + "/" + name;
   return name;
 }
 

@@ -37,8 +37,8 @@ struct PortInfo {
 std::vector<PortInfo> ListPorts(const PortRoots& roots = {});
 
 // What --port and the window's remembered choice name, as a path to open: a bare by-id name
-// becomes its /dev/serial/by-id path, a bare "ttyUSB0" its /dev path; anything else (a path,
-// an unknown name) is returned as it is.
+// becomes its /dev/serial/by-id path, a bare "ttyUSB0" (also "ttyACM0", "ttyS0") its /dev
+// path; anything else (a path, an unknown name) is returned as it is.
 std::string ResolvePortName(const std::string& name, const PortRoots& roots = {});
 
 // The ports as a table for people (one line each, the by-id name on the line below), or as

@@ -76,7 +76,7 @@ TEST(PortList, NamesResolveToThePathToOpen) {
       {"ttyUSB0", m.dev() + "/ttyUSB0"},
       {"/dev/ttyUSB7", "/dev/ttyUSB7"},
       {"usb-Other-if00-port0", "usb-Other-if00-port0"},  // absent: left for the open to report
-      {"ttyUSB3", "ttyUSB3"},
+      {"ttyUSB3", m.dev() + "/ttyUSB3"},  // absent: named with its folder for the open
       {"COM2", "COM2"},
       {"", ""},
   };

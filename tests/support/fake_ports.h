@@ -44,10 +44,15 @@ class FakePorts {
   }
   // A built-in UART of the given type ("0": a place without a UART).
   void AddUart(const std::string& tty, const std::string& type, bool node = true) {
-    const std::string device = sys() + "/devices/pnp0/00:0" + tty.substr(4);
-    std::filesystem::create_directories(device);
-    Driver(device, "pnp", "serial");
-    Tty(tty, device, {}, node);
+    // The UART's own device, then the serial core's controller and port devices.
+    const std::string uart = sys() + "/devices/pnp0/00:0" + tty.substr(4);
+    const std::string ctrl = uart + "/" + uart.substr(uart.rfind('/') + 1) + ":0";
+    const std::string port = ctrl + "/" + ctrl.substr(ctrl.rfind('/') + 1) + ".0";
+    std::filesystem::create_directories(port);
+    Driver(uart, "pnp", "serial");
+    Driver(ctrl, "serial-base", "ctrl");
+    Driver(port, "serial-base", "port");
+    Tty(tty, port, {}, node);
     WriteFile(sys() + "/class/tty/" + tty + "/type", type + "\n");
   }
   // A tty with a node but no device behind it.
