@@ -189,13 +189,21 @@ std::vector<std::string> OpenFailureAdvice(int code, const std::string& device,
 
 std::vector<std::string> NoReplyAdvice(const std::string& device, const std::string& speed,
                                        const AdviceRoots& roots) {
-  std::string text = "No reply from the receiver on " + device;
-  if (!speed.empty()) text += " at " + speed + " bps";
-  text += ": check the cable (firmly in at both ends, the receiver's serial socket), that the "
-          "receiver is switched on and in service mode";
-  text += speed.empty() || speed == "9600"
-              ? ", and that the cable is on this port."
-              : ", and try a lower speed (38400 or 9600 bps).";
+  const std::string checks =
+      ": check the cable (firmly in at both ends, the receiver's serial socket), that the "
+      "receiver is switched on and in service mode";
+  std::string text;
+  if (speed.empty()) {
+    // Silence to the access code: most often the cable is on another port.
+    text = "No reply from a receiver on " + device + checks + ", and that the cable is on this port.";
+  } else {
+    // The receiver answered at 9600 bps; the faster line is the usual suspect.
+    text = "The connection test on " + device + " at " + speed + " bps got no proper reply" +
+           checks +
+           (speed == "9600"    ? ", and try again."
+            : speed == "38400" ? ", and try a lower speed (9600 bps)."
+                               : ", and try a lower speed (38400 or 9600 bps).");
+  }
   return {text, PortsPresentLine(ListPorts(roots.ports), device)};
 }
 

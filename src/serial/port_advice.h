@@ -25,8 +25,8 @@ struct AdviceRoots {
 std::vector<std::string> OpenFailureAdvice(int code, const std::string& device,
                                            const AdviceRoots& roots = {});
 
-// After the port opened but the receiver did not answer. speed is the line speed of the
-// exchange that went unanswered, empty for the access code (always sent at 9600 bps).
+// After the port opened but the receiver did not answer: speed is the line speed of a failed
+// connection test, empty for silence to the access code (always sent at 9600 bps).
 std::vector<std::string> NoReplyAdvice(const std::string& device, const std::string& speed,
                                        const AdviceRoots& roots = {});
 

@@ -8,12 +8,12 @@
 // failed last.
 #pragma once
 
+#include <termios.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
-
-struct termios;
 
 namespace tolvarin {
 class UserInterface;
@@ -102,6 +102,9 @@ class CommPort {
   // What WaitforData has already taken from the device and no read has handed on yet: taking
   // it there saves asking the driver for its queue count (one system call an exchange).
   std::string pending_;
+  // The device's line settings as found, put back when it is closed.
+  termios found_{};
+  bool foundValid_ = false;
 };
 
 // ---- The port table -------------------------------------------------------------------------

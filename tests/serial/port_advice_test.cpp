@@ -219,13 +219,13 @@ TEST(PortAdvice, MissingDeviceAndSilentReceiverListThePortsPresent) {
   const std::string byId = m.dev() + "/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
   EXPECT_EQ(NoReplyAdvice(byId, "115200", roots),
             (std::vector<std::string>{
-                "No reply from the receiver on " + byId +
-                    " at 115200 bps: check the cable (firmly in at both ends, the receiver's "
-                    "serial socket), that the receiver is switched on and in service mode, and "
-                    "try a lower speed (38400 or 9600 bps).",
+                "The connection test on " + byId +
+                    " at 115200 bps got no proper reply: check the cable (firmly in at both "
+                    "ends, the receiver's serial socket), that the receiver is switched on and "
+                    "in service mode, and try a lower speed (38400 or 9600 bps).",
                 "Other serial ports present: ttyS0 - built-in serial port (serial)"}));
   const auto silent = NoReplyAdvice(m.dev() + "/ttyS0", "", roots);
-  EXPECT_EQ(silent[0], "No reply from the receiver on " + m.dev() +
+  EXPECT_EQ(silent[0], "No reply from a receiver on " + m.dev() +
                            "/ttyS0: check the cable (firmly in at both ends, the receiver's "
                            "serial socket), that the receiver is switched on and in service "
                            "mode, and that the cable is on this port.");

@@ -49,5 +49,44 @@ TEST(PortsCli, PortTakesALinkToTheDevice) {
   EXPECT_EQ(testing::ReadFile(home.file("eeprom.bin")).size(), 2048u);
 }
 
+// What the receiver commands say when the port is not there or the receiver does not answer.
+TEST(PortsCli, FailuresSayWhatToDo) {
+  testing::TempDir home;
+  const std::string out = " " + ShellQuote(home.file("eeprom.bin"));
+  auto r = RunCli(home, "receiver eeprom-read" + out + " --port ttyUSB99");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("/dev/ttyUSB99: Error (2): CommOpen (CreateFile) - No such file or "
+                       "directory\nThere is no device /dev/ttyUSB99.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(r.out.find("Serial ports present: ") != std::string::npos ||
+              r.out.find("No serial port is present") != std::string::npos)
+      << r.out;
+
+  {
+    testing::ReceiverSimProcess sim({"--no-access"});
+    ASSERT_TRUE(sim.Start()) << sim.error();
+    r = RunCli(home, "receiver eeprom-read" + out + " --port " + ShellQuote(sim.devicePath()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("No response data\nNo reply from a receiver on " + sim.devicePath() +
+                         ": check the cable"),
+              std::string::npos)
+        << r.out;
+  }
+  {
+    // Silent after the access code and the speed change: the connection test fails.
+    testing::ReceiverSimProcess sim({"--silent-after", "2"});
+    ASSERT_TRUE(sim.Start()) << sim.error();
+    r = RunCli(home, "receiver eeprom-read" + out + " --port " + ShellQuote(sim.devicePath()) +
+                         " --speed 38400");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Error testing connection!\nThe connection test on " +
+                         sim.devicePath() + " at 38400 bps got no proper reply"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("try a lower speed (9600 bps).\n"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace tolvarin
