@@ -10,10 +10,13 @@
 #include <memory>
 #include <thread>
 
+#include "receiver/device_choice.h"
 #include "receiver/receiver_engine.h"
 #include "receiver/receiver_window_state.h"
+#include "serial/port_list.h"
 
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -37,6 +40,7 @@ struct ReceiverSession {
   }
   ReceiverEngine engine;
   ReceiverWindowState state;
+  serial::PortRoots portRoots;  // where the "Device" choice looks for ports
 };
 
 class ReceiverWindow : public QDialog, public ReceiverObserver {
@@ -87,6 +91,8 @@ class ReceiverWindow : public QDialog, public ReceiverObserver {
   ProgressStrip* progressStrip() const { return progress_; }
   SegmentBar* segmentBar() const { return bar_; }
   QPlainTextEdit* logBox() const { return log_; }
+  QRadioButton* deviceOption() const { return deviceOption_; }
+  QComboBox* deviceBox() const { return deviceBox_; }
   // The caption of the running operation ("Writing Data"), empty while idle.
   QString operationCaption() const;
 
@@ -112,6 +118,9 @@ class ReceiverWindow : public QDialog, public ReceiverObserver {
   void buildCaptions();
   void pullChoices();
   void showChoices();
+  // The "Device" drop-down filled afresh with the ports present; a choice taken from it.
+  void refreshDevices();
+  void chooseDevice(int entry);
   void showLink();
   void showBarMenu(const QPoint& global);
   // Runs work on the worker; then, on this thread, done and operationFinished.
@@ -134,6 +143,9 @@ class ReceiverWindow : public QDialog, public ReceiverObserver {
   QGroupBox* portFrame_;
   QRadioButton* ports_[4];
   QLineEdit* portBox_;
+  QRadioButton* deviceOption_;
+  QComboBox* deviceBox_;
+  DeviceChoice devices_;
   QGroupBox* speedFrame_;
   QRadioButton* speeds_[3];
   Lamp *portLamp_, *connectedLamp_;

@@ -164,7 +164,10 @@ std::string ResolvePortName(const std::string& name, const PortRoots& roots) {
   int family = 0;
   long number = 0;
   if (SortKey(name, family, number)) return roots.dev + "/" + name;
-  return name;
+  // A file of that name in the working folder is meant as a relative path; otherwise a bare
+  // name is a by-id name whose adapter is not plugged in, and the open says so.
+  if (fs::exists(name, ec) || ToUpper(name).rfind("COM", 0) == 0) return name;
+  return byId;
 }
 
 std::string PortTable(const std::vector<PortInfo>& ports) {

@@ -36,9 +36,10 @@ struct PortInfo {
 // a legacy port that is not there, and is left out.
 std::vector<PortInfo> ListPorts(const PortRoots& roots = {});
 
-// What --port and the window's remembered choice name, as a path to open: a bare by-id name
-// becomes its /dev/serial/by-id path, a bare "ttyUSB0" (also "ttyACM0", "ttyS0") its /dev
-// path; anything else (a path, an unknown name) is returned as it is.
+// What --port and the window's remembered choice name, as a path to open: a bare "ttyUSB0"
+// (also "ttyACM0", "ttyS0") becomes its /dev path, any other bare name its /dev/serial/by-id
+// path, also when the adapter is not plugged in; a path, a file in the working folder and a
+// "COM" name are returned as they are.
 std::string ResolvePortName(const std::string& name, const PortRoots& roots = {});
 
 // The ports as a table for people (one line each, the by-id name on the line below), or as

@@ -75,7 +75,7 @@ TEST(PortList, NamesResolveToThePathToOpen) {
       {byId, byId},
       {"ttyUSB0", m.dev() + "/ttyUSB0"},
       {"/dev/ttyUSB7", "/dev/ttyUSB7"},
-      {"usb-Other-if00-port0", "usb-Other-if00-port0"},  // absent: left for the open to report
+      {"usb-Other-if00-port0", m.dev() + "/serial/by-id/usb-Other-if00-port0"},  // unplugged
       {"ttyUSB3", m.dev() + "/ttyUSB3"},  // absent: named with its folder for the open
       {"COM2", "COM2"},
       {"", ""},

@@ -55,6 +55,11 @@ class FakePorts {
     Tty(tty, port, {}, node);
     WriteFile(sys() + "/class/tty/" + tty + "/type", type + "\n");
   }
+  // Makes the tty's node lead to another device (a pseudo-terminal standing in for it).
+  void LinkNode(const std::string& tty, const std::string& target) {
+    std::filesystem::remove(dev() + "/" + tty);
+    std::filesystem::create_symlink(target, dev() + "/" + tty);
+  }
   // A tty with a node but no device behind it.
   void AddVirtual(const std::string& tty) {
     std::filesystem::create_directories(sys() + "/class/tty/" + tty);
