@@ -146,7 +146,7 @@ std::string BusyAdvice(const std::string& device, const std::vector<Holder>& hol
     text += "this adapter for good: echo 'ATTRS{idVendor}==\"" + adapter->vendorId +
             "\", ATTRS{idProduct}==\"" + adapter->productId +
             "\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"' | sudo tee "
-            "/etc/udev/rules.d/61-tolvarin-modemmanager.rules";
+            "/etc/udev/rules.d/61-tolvarin-modemmanager.rules and plug it in again";
   else
     text += "serial ports for good";
   return text + ", or, with no modem on this computer: sudo systemctl disable --now ModemManager.";

@@ -184,7 +184,8 @@ TEST(PortAdvice, BusyWithModemManagerSaysHowToKeepItAway) {
             "modems on every new adapter and lets go after a few seconds: try again. To keep it "
             "away from this adapter for good: echo 'ATTRS{idVendor}==\"0403\", "
             "ATTRS{idProduct}==\"6001\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"' | sudo tee "
-            "/etc/udev/rules.d/61-tolvarin-modemmanager.rules, or, with no modem on this "
+            "/etc/udev/rules.d/61-tolvarin-modemmanager.rules and plug it in again, or, with "
+            "no modem on this "
             "computer: sudo systemctl disable --now ModemManager.");
   EXPECT_NE(BusyAdvice("/dev/ttyS0", {{812, "ModemManager"}}, std::nullopt)
                 .find("To keep it away from serial ports for good, or, with no modem"),

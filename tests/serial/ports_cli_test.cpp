@@ -47,6 +47,15 @@ TEST(PortsCli, PortTakesALinkToTheDevice) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("Connecting tested OK at 115200\n"), std::string::npos) << r.out;
   EXPECT_EQ(testing::ReadFile(home.file("eeprom.bin")).size(), 2048u);
+
+  // Without --port, the window's Device choice is the port (here a port without a by-id name,
+  // remembered by its path).
+  std::filesystem::create_directories(home.file("Ostmere"));
+  testing::WriteFile(home.file("Ostmere/Tolvarin.ini"),
+                     "[General]\nComPort=3\nPortDevice=" + sim.devicePath() + "\n");
+  const auto stored = RunCli(home, "--yes receiver eeprom-read " + ShellQuote(home.file("eeprom.bin")));
+  EXPECT_EQ(stored.status, 0) << stored.out << stored.err;
+  EXPECT_NE(stored.out.find(sim.devicePath() + ": Port Open\n"), std::string::npos) << stored.out;
 }
 
 // What the receiver commands say when the port is not there or the receiver does not answer.
