@@ -3,6 +3,8 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,6 +103,13 @@ std::vector<Holder> PortHolders(const std::string& device, const std::string& pr
   std::vector<Holder> holders;
   struct stat target {};
   if (::stat(device.c_str(), &target) != 0 || !S_ISCHR(target.st_mode)) return holders;
+  // A pseudo-terminal's own end (a simulated receiver holds it, often with the device too) is
+  // the line's other side, not a program in the way.
+  struct statfs where {};
+  constexpr decltype(where.f_type) kDevPts = 0x1cd1;
+  const bool pseudoTerminal = ::statfs(device.c_str(), &where) == 0 && where.f_type == kDevPts;
+  // Its number is its name in the devpts folder.
+  const std::string ptyIndex = pseudoTerminal ? fs::path(Canonical(device)).filename().string() : "";
   const std::string self = std::to_string(::getpid());
   std::error_code ec;
   for (fs::directory_iterator it(proc, ec), end; !ec && it != end; it.increment(ec)) {
@@ -108,40 +117,47 @@ std::vector<Holder> PortHolders(const std::string& device, const std::string& pr
     if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
         pid == self)
       continue;
+    bool holds = false, otherEnd = false;
     std::error_code ec2;
     for (fs::directory_iterator fd(it->path() / "fd", ec2), fdEnd; !ec2 && fd != fdEnd;
          fd.increment(ec2)) {
       struct stat st {};
-      if (::stat(fd->path().c_str(), &st) != 0 || !S_ISCHR(st.st_mode) ||
-          st.st_rdev != target.st_rdev)
-        continue;
-      std::ifstream comm(it->path() / "comm");
-      std::string program;
-      std::getline(comm, program);
-      holders.push_back({std::stoi(pid), Trim(program)});
-      break;
+      if (::stat(fd->path().c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
+      if (st.st_rdev == target.st_rdev) holds = true;
+      if (pseudoTerminal && ::major(st.st_rdev) == 5 && ::minor(st.st_rdev) == 2) {
+        std::ifstream info(it->path() / "fdinfo" / fd->path().filename());
+        for (std::string line; std::getline(info, line);)
+          if (line.rfind("tty-index:", 0) == 0) {
+            const size_t at = line.find_first_not_of(" \t", 10);
+            if (at != std::string::npos && line.substr(at) == ptyIndex) otherEnd = true;
+          }
+      }
     }
+    if (!holds || otherEnd) continue;
+    std::ifstream comm(it->path() / "comm");
+    std::string program;
+    std::getline(comm, program);
+    holders.push_back({std::stoi(pid), Trim(program)});
   }
   std::sort(holders.begin(), holders.end(), [](const Holder& a, const Holder& b) { return a.pid < b.pid; });
   return holders;
 }
 
-std::string BusyAdvice(const std::string& device, const std::vector<Holder>& holders,
-                       const std::optional<PortInfo>& adapter) {
-  if (holders.empty())
-    return device + " is in use by another program (one your user cannot see): close the "
-           "programs that use serial ports (a terminal program, ModemManager probing a new "
-           "adapter) and try again.";
+namespace {
+
+// "minicom (process 90), screen (process 91)"; modemManager tells whether it is among them.
+std::string HolderNames(const std::vector<Holder>& holders, bool& modemManager) {
   std::string who;
-  bool modemManager = false;
+  modemManager = false;
   for (const auto& h : holders) {
     who += (who.empty() ? "" : ", ") + h.program + " (process " + std::to_string(h.pid) + ")";
     if (h.program == "ModemManager") modemManager = true;
   }
-  std::string text = device + " is in use by " + who + ".";
-  if (!modemManager) return text + (holders.size() == 1 ? " Close it" : " Close them") + " and try again.";
-  text += " ModemManager looks for modems on every new adapter and lets go after a few seconds: "
-          "try again. To keep it away from ";
+  return who;
+}
+
+std::string KeepModemManagerAway(const std::optional<PortInfo>& adapter) {
+  std::string text = "To keep it away from ";
   if (adapter && adapter->usb && !adapter->vendorId.empty() && !adapter->productId.empty())
     text += "this adapter for good: echo 'ATTRS{idVendor}==\"" + adapter->vendorId +
             "\", ATTRS{idProduct}==\"" + adapter->productId +
@@ -150,6 +166,21 @@ std::string BusyAdvice(const std::string& device, const std::vector<Holder>& hol
   else
     text += "serial ports for good";
   return text + ", or, with no modem on this computer: sudo systemctl disable --now ModemManager.";
+}
+
+}  // namespace
+
+std::string BusyAdvice(const std::string& device, const std::vector<Holder>& holders,
+                       const std::optional<PortInfo>& adapter) {
+  if (holders.empty())
+    return device + " is in use by another program (one your user cannot see): close the "
+           "programs that use serial ports (a terminal program, ModemManager probing a new "
+           "adapter) and try again.";
+  bool modemManager = false;
+  std::string text = device + " is in use by " + HolderNames(holders, modemManager) + ".";
+  if (!modemManager) return text + (holders.size() == 1 ? " Close it" : " Close them") + " and try again.";
+  return text + " ModemManager looks for modems on every new adapter and lets go after a few "
+                "seconds: try again. " + KeepModemManagerAway(adapter);
 }
 
 std::string PortsPresentLine(const std::vector<PortInfo>& ports, const std::string& except) {
@@ -204,7 +235,20 @@ std::vector<std::string> NoReplyAdvice(const std::string& device, const std::str
             : speed == "38400" ? ", and try a lower speed (9600 bps)."
                                : ", and try a lower speed (38400 or 9600 bps).");
   }
-  return {text, PortsPresentLine(ListPorts(roots.ports), device)};
+  const auto ports = ListPorts(roots.ports);
+  std::vector<std::string> lines{text};
+  // A program that opened the port without claiming it (ModemManager probing, a terminal
+  // program) reads what the receiver sends before this program can.
+  const auto holders = PortHolders(device, roots.proc);
+  if (!holders.empty()) {
+    bool modemManager = false;
+    const std::string who = HolderNames(holders, modemManager);
+    lines.push_back(device + " is also open in " + who + ", which may take the receiver's "
+                    "replies: " + (modemManager ? KeepModemManagerAway(PortAt(ports, device))
+                                                : std::string("close it and try again.")));
+  }
+  lines.push_back(PortsPresentLine(ports, device));
+  return lines;
 }
 
 }  // namespace tolvarin::serial

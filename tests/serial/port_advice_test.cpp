@@ -146,6 +146,7 @@ TEST(PortAdvice, BusyNamesTheProgramHoldingThePort) {
   if (holder == 0) {
     ::close(ready[0]);
     ::close(done[1]);
+    ::close(pty.master);
     CommPort port;
     const char ok = port.Open(pty.slave, kSettings) == 0 ? '1' : '0';
     (void)!::write(ready[1], &ok, 1);
@@ -172,6 +173,52 @@ TEST(PortAdvice, BusyNamesTheProgramHoldingThePort) {
   ::close(ready[0]);
   ::waitpid(holder, nullptr, 0);
   EXPECT_TRUE(PortHolders(pty.slave).empty());
+}
+
+// A program that opened the port without claiming it takes the replies: named after silence.
+TEST(PortAdvice, SilenceNamesAnotherProgramThatHasThePortOpen) {
+  Pty pty;
+  ASSERT_FALSE(pty.slave.empty());
+  EXPECT_EQ(NoReplyAdvice(pty.slave, "").size(), 2u);  // nobody else has it
+  // The line's other end (as the simulated receiver holds it: the master and the device) is
+  // not in the way.
+  const int keep = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(keep, 0);
+  EXPECT_EQ(InChild([&] { return std::to_string(NoReplyAdvice(pty.slave, "").size()); }), "2");
+  ::close(keep);
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    ::close(ready[0]);
+    ::close(done[1]);
+    ::close(pty.master);  // a program of its own, not the line's other end
+    const int fd = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
+    const char ok = fd >= 0 ? '1' : '0';
+    (void)!::write(ready[1], &ok, 1);
+    char c;
+    (void)!::read(done[0], &c, 1);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(done[0]);
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, '1');
+  std::string comm;
+  {
+    std::ifstream in("/proc/" + std::to_string(other) + "/comm");
+    std::getline(in, comm);
+  }
+  const auto lines = NoReplyAdvice(pty.slave, "");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], pty.slave + " is also open in " + comm + " (process " +
+                          std::to_string(other) +
+                          "), which may take the receiver's replies: close it and try again.");
+  ::close(done[1]);
+  ::close(ready[0]);
+  ::waitpid(other, nullptr, 0);
 }
 
 TEST(PortAdvice, BusyWithModemManagerSaysHowToKeepItAway) {
