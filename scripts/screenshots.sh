@@ -18,10 +18,10 @@ ASAN_OPTIONS=detect_leaks=0 QT_SCALE_FACTOR=1.5 TOLVARIN_SCREENSHOT_DIR=/tmp/tol
   build-test/tests/viewers/viewer_window_tests >/dev/null 2>&1 || true
 ASAN_OPTIONS=detect_leaks=0 TOLVARIN_BUILD_DIR="$PWD/build-test" TOLVARIN_SCREENSHOT_DIR="$PWD/docs" \
   xvfb-run -a -s "-screen 0 1600x1200x24 -dpi 96" \
-  build-test/tests/receiver/receiver_window_tests --gtest_filter='*Lamps*:*Abort*' >/dev/null 2>&1 || true
+  build-test/tests/receiver/receiver_window_tests --gtest_filter='*Abort*:RxDeviceChoice.AFirstStart*' >/dev/null 2>&1 || true
 ASAN_OPTIONS=detect_leaks=0 QT_SCALE_FACTOR=1.5 TOLVARIN_BUILD_DIR="$PWD/build-test" \
   TOLVARIN_SCREENSHOT_DIR=/tmp/tolvarin-shots-150 xvfb-run -a -s "-screen 0 2400x1800x24 -dpi 96" \
-  build-test/tests/receiver/receiver_window_tests --gtest_filter='*Lamps*:*Abort*' >/dev/null 2>&1 || true
+  build-test/tests/receiver/receiver_window_tests --gtest_filter='*Abort*:RxDeviceChoice.AFirstStart*' >/dev/null 2>&1 || true
 ASAN_OPTIONS=detect_leaks=0 TOLVARIN_SCREENSHOT_DIR="$PWD/docs" xvfb-run -a -s "-screen 0 1600x1200x24 -dpi 96" \
   build-test/tests/config/config_window_tests --gtest_filter='ConfigurationWindow.Filled*:AboutWindow.*' \
   >/dev/null 2>&1 || true

@@ -1,6 +1,7 @@
 #include "app/port_name.h"
 
 #include "core/text_format.h"
+#include "serial/port_list.h"
 
 namespace tolvarin {
 
@@ -14,7 +15,7 @@ PortChoice PortChoiceFromName(const std::string& name) {
     c.portOption = 4;
     c.com4Box = std::to_string(n);
   } else {
-    c.devicePath = name;
+    c.devicePath = serial::ResolvePortName(name);
   }
   return c;
 }

@@ -87,5 +87,6 @@ std::vector<Command> ListCommands();
 std::vector<Command> ReceiverCommands();
 std::vector<Command> DiffCommands();
 std::vector<Command> LanguageCommands();
+std::vector<Command> PortCommands();
 
 }  // namespace tolvarin::cli

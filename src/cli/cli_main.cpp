@@ -13,6 +13,7 @@ static std::vector<cli::Command> AllCommands() {
   std::vector<cli::Command> all = cli::DataFileCommands();
   for (auto& c : cli::ListCommands()) all.push_back(std::move(c));
   for (auto& c : cli::ReceiverCommands()) all.push_back(std::move(c));
+  for (auto& c : cli::PortCommands()) all.push_back(std::move(c));
   for (auto& c : cli::DiffCommands()) all.push_back(std::move(c));
   for (auto& c : cli::LanguageCommands()) all.push_back(std::move(c));
   return all;

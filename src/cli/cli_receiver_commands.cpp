@@ -122,8 +122,9 @@ class ConsoleObserver : public receiver::ReceiverObserver {
 };
 
 const char* kCommonOptions =
-    "  --port PORT     COM1 to COM256 (COM1 is /dev/ttyS0 unless the ComDevice setting names\n"
-    "                  another prefix, e.g. /dev/ttyUSB) or a device path such as /dev/ttyUSB0;\n"
+    "  --port PORT     a device (/dev/ttyUSB0 or ttyUSB0), a /dev/serial/by-id name (with or\n"
+    "                  without its folder; 'tolvarin-cli ports' lists them), or COM1 to COM256\n"
+    "                  (COM1 is /dev/ttyS0 unless the ComDevice setting names another prefix);\n"
     "                  default: the port stored by the Receiver I/O window\n"
     "  --speed BPS     9600, 38400 or 115200 (default: the stored speed, else 115200)\n";
 

@@ -31,6 +31,9 @@ inline constexpr const char* kAutoCheckLast = "AutoCheckLast";
 inline constexpr const char* kComPort = "ComPort";
 inline constexpr const char* kComSpeed = "ComSpeed";
 inline constexpr const char* kCom4Port = "Com4Port";
+// The Receiver I/O window's "Device" choice: the adapter's /dev/serial/by-id name (or the
+// device path of a port without one); empty while a "Com" option is the choice.
+inline constexpr const char* kPortDevice = "PortDevice";
 inline constexpr const char* kWarning = "Warning";
 // Not a registry value of the original layout: on this platform "COM" + n opens
 // ComDevice + n when set (for example /dev/ttyUSB), otherwise /dev/ttyS + (n - 1).

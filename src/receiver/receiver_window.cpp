@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QFrame>
@@ -26,6 +27,7 @@
 #include "app/backup_path.h"
 #include "core/file_io.h"
 #include "core/file_questions.h"
+#include "core/setting_keys.h"
 #include "core/text_format.h"
 #include "core/write_error.h"
 #include "qt/latin1.h"
@@ -126,6 +128,11 @@ ReceiverWindow::ReceiverWindow(ReceiverSession& session, const Services& svc, bo
   portBox_->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), portBox_));
   portGrid->addWidget(portBox_, 3, 1);
+  deviceOption_ = new QRadioButton(QStringLiteral("De&vice"), portFrame_);
+  portGrid->addWidget(deviceOption_, 4, 0, 1, 2);
+  deviceBox_ = new QComboBox(portFrame_);
+  deviceBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  portGrid->addWidget(deviceBox_, 5, 0, 1, 2);
   top->addWidget(portFrame_);
 
   speedFrame_ = new QGroupBox(QStringLiteral("Speed"), receiverFrame_);
@@ -272,6 +279,7 @@ ReceiverWindow::ReceiverWindow(ReceiverSession& session, const Services& svc, bo
   expand_->setVisible(!st.advancedPanel);
   reduce_->setVisible(st.advancedPanel);
   showChoices();
+  refreshDevices();
   showLink();
 
   // Menus of write mode.
@@ -329,6 +337,18 @@ ReceiverWindow::ReceiverWindow(ReceiverSession& session, const Services& svc, bo
   connect(chkFull_, &QCheckBox::clicked, this, [this](bool on) {
     session_.state.SetFullFirmwareOption(on, image_);
     chkFull_->setChecked(session_.state.chkFull2Mb);  // a refused ID check unticks it
+  });
+  // A "Com" option replaces the device; the drop-down or its option choose one.
+  for (QRadioButton* com : ports_)
+    connect(com, &QRadioButton::clicked, this, [this] {
+      session_.state.devicePath.clear();
+      session_.state.portDevice.clear();
+    });
+  connect(deviceOption_, &QRadioButton::clicked, this,
+          [this] { chooseDevice(deviceBox_->currentIndex()); });
+  connect(deviceBox_, &QComboBox::activated, this, [this](int entry) {
+    deviceOption_->setChecked(true);
+    chooseDevice(entry);
   });
   connect(portBox_, &QLineEdit::editingFinished, this, [this] {
     session_.state.com4Box = Bytes(portBox_->text());
@@ -397,9 +417,38 @@ void ReceiverWindow::showChoices() {
   chkVerifyReads_->setVisible(!st.writeMode());
   chkReadFirst_->setChecked(st.chkReadFirst);
   chkReadFirst_->setVisible(st.writeMode());
-  ports_[std::clamp(st.portOption, 1, 4) - 1]->setChecked(true);
+  if (st.portDevice.empty())
+    ports_[std::clamp(st.portOption, 1, 4) - 1]->setChecked(true);
+  else
+    deviceOption_->setChecked(true);
   portBox_->setText(Text(st.com4Box));
   for (int i = 0; i < 3; ++i) speeds_[i]->setChecked(st.speedOption == kSpeeds[i]);
+}
+
+void ReceiverWindow::refreshDevices() {
+  ReceiverWindowState& st = session_.state;
+  const serial::PortRoots& roots = session_.portRoots;
+  const bool firstStart =
+      svc_.settings.get(settings::kComPort).empty() && st.portDevice.empty();
+  devices_ = MakeDeviceChoice(serial::ListPorts(roots), st.portDevice, firstStart, roots);
+  deviceBox_->clear();
+  // The adapters' own names come from the system, not from the program's texts.
+  for (const DeviceEntry& e : devices_.entries) deviceBox_->addItem(QString::fromUtf8(e.caption));
+  deviceBox_->setCurrentIndex(devices_.selected);
+  deviceOption_->setEnabled(!devices_.entries.empty());
+  deviceBox_->setEnabled(!devices_.entries.empty());
+  if (devices_.deviceOption) {
+    deviceOption_->setChecked(true);
+    chooseDevice(devices_.selected);
+  }
+  for (const std::string& line : devices_.notice) st.LogItem(line);
+}
+
+void ReceiverWindow::chooseDevice(int entry) {
+  if (entry < 0 || entry >= static_cast<int>(devices_.entries.size())) return;
+  const DeviceEntry& e = devices_.entries[static_cast<size_t>(entry)];
+  session_.state.devicePath = e.path;
+  session_.state.portDevice = e.key;
 }
 
 void ReceiverWindow::pullChoices() {

@@ -10,10 +10,13 @@
 #include <memory>
 #include <thread>
 
+#include "receiver/device_choice.h"
 #include "receiver/receiver_engine.h"
 #include "receiver/receiver_window_state.h"
+#include "serial/port_list.h"
 
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -37,6 +40,7 @@ struct ReceiverSession {
   }
   ReceiverEngine engine;
   ReceiverWindowState state;
+  serial::PortRoots portRoots;  // where the "Device" choice looks for ports
 };
 
 class ReceiverWindow : public QDialog, public ReceiverObserver {
@@ -88,6 +92,8 @@ class ReceiverWindow : public QDialog, public ReceiverObserver {
   QLineEdit* commandBox() const { return command_; }
   QLineEdit* portBox() const { return portBox_; }
   QGroupBox* operationFrame() const { return operationFrame_; }
+  QRadioButton* deviceOption() const { return deviceOption_; }
+  QComboBox* deviceBox() const { return deviceBox_; }
   // The caption of the running operation ("Writing Data"), empty while idle.
   QString operationCaption() const;
 
@@ -113,6 +119,9 @@ class ReceiverWindow : public QDialog, public ReceiverObserver {
   void buildCaptions();
   void pullChoices();
   void showChoices();
+  // The "Device" drop-down filled afresh with the ports present; a choice taken from it.
+  void refreshDevices();
+  void chooseDevice(int entry);
   void showLink();
   void showBarMenu(const QPoint& global);
   // Runs work on the worker; then, on this thread, done and operationFinished.
@@ -136,6 +145,9 @@ class ReceiverWindow : public QDialog, public ReceiverObserver {
   QGroupBox* portFrame_;
   QRadioButton* ports_[4];
   QLineEdit* portBox_;
+  QRadioButton* deviceOption_;
+  QComboBox* deviceBox_;
+  DeviceChoice devices_;
   QGroupBox* speedFrame_;
   QRadioButton* speeds_[3];
   Lamp *portLamp_, *connectedLamp_;

@@ -8,6 +8,7 @@
 #include "core/text_format.h"
 #include "receiver/firmware_disclaimer.h"
 #include "receiver/protocol.h"
+#include "serial/port_list.h"
 #include "serial/usb_latency.h"
 
 namespace tolvarin::receiver {
@@ -47,6 +48,8 @@ bool ReceiverWindowState::Close() {
 
 void ReceiverWindowState::LoadSettings() {
   comDevice = services_.settings.get(settings::kComDevice);
+  portDevice = services_.settings.get(settings::kPortDevice);
+  if (!portDevice.empty()) devicePath = serial::ResolvePortName(portDevice);
   const int64_t port = LeadingNumber(services_.settings.get(settings::kComPort));
   if (port >= 1 && port <= 4) portOption = static_cast<int>(port);
   const std::string speed = services_.settings.get(settings::kComSpeed);
@@ -61,6 +64,7 @@ void ReceiverWindowState::StoreSettings() {
   services_.settings.set(settings::kComSpeed, GetSelectedSpeed());
   services_.settings.set(settings::kComPort, std::to_string(GetPortNr()));
   services_.settings.set(settings::kCom4Port, com4Box);
+  services_.settings.set(settings::kPortDevice, portDevice);
   services_.settings.set(settings::kVerifyReads, chkVerifyReads ? "1" : "0");
   services_.settings.set(settings::kReadFirst, chkReadFirst ? "1" : "0");
 }

@@ -36,7 +36,8 @@ class ReceiverWindowState : public ReceiverObserver {
   // The closing question while the port is open or connected; false keeps the window open.
   // Stores the port choices. Neither closes the port nor leaves service mode.
   bool Close();
-  // The stored ComPort, ComSpeed, Com4Port and ComDevice settings; user-interface thread only.
+  // The stored ComPort, ComSpeed, Com4Port, ComDevice and PortDevice settings; user-interface
+  // thread only.
   void LoadSettings();
   void StoreSettings();
 
@@ -65,6 +66,7 @@ class ReceiverWindowState : public ReceiverObserver {
   std::string com4Box = "4";  // the port-number box
   std::string speedOption = "115200";
   std::string devicePath;  // when set, opened instead of the "COM" name
+  std::string portDevice;  // the "Device" choice as remembered (by-id name); empty for "Com"
   std::string comDevice;   // what "COM" + n opens (the ComDevice setting)
   int16_t GetPortNr() const;
   std::string GetPortName() const;

@@ -5,6 +5,7 @@
 #include "core/text_format.h"
 #include "receiver/protocol.h"
 #include "receiver/receiver_engine.h"
+#include "serial/port_advice.h"
 
 namespace tolvarin::receiver {
 
@@ -41,12 +42,16 @@ bool ReceiverEngine::OpenPort(const std::string& speed) {
   if (port_.Open(name, LineSettings(speed)) != 0) {
     std::string text;
     port_.ErrorText(text);
+    const serial::CommErrorRecord failure = port_.error();
     // A device that opened but refused its line settings is let go, so that the next try
     // opens it afresh instead of finding the port in use.
     if (!wasOpen) port_.Close();
     // "COM1" alone does not say which device failed to open.
     const std::string device = serial::DevicePathFor(name, link_.comDevice);
     LogItem((device == name ? name : name + " (" + device + ")") + ": " + text);
+    // What to do about it, where the device itself could not be opened.
+    if (failure.source == "CommOpen (CreateFile)")
+      for (const std::string& line : serial::OpenFailureAdvice(failure.code, device)) LogItem(line);
     SetLights(true);  // the port choices are open to change again
     return false;
   }
@@ -73,6 +78,9 @@ std::string ReceiverEngine::EnterServiceMode(bool enableOperations) {
   port_.WaitforData();
   const std::string reply = ReadResponse(kIdentificationReply, false);
   if (reply.empty()) {
+    for (const std::string& line :
+         serial::NoReplyAdvice(serial::DevicePathFor(link_.portName, link_.comDevice), {}))
+      LogItem(line);
     ClosePort();
     return {};
   }
@@ -133,6 +141,9 @@ bool ReceiverEngine::TestConnection() {
     return true;
   }
   LogItem(T(msg::kErrorTestingConnection));
+  for (const std::string& line :
+       serial::NoReplyAdvice(serial::DevicePathFor(link_.portName, link_.comDevice), link_.speed))
+    LogItem(line);
   return false;
 }
 

@@ -335,6 +335,7 @@ int32_t CommPort::Open(const std::string& deviceName, const std::string& setting
   handle_ = fd;
   open_ = true;
   pseudoTerminal_ = pseudoTerminal;
+  foundValid_ = ::tcgetattr(fd, &found_) == 0;
   RequestLowLatency(fd);
   TakeErrorFlags();
 
@@ -361,6 +362,10 @@ int32_t CommPort::Close() {
   // Release the exclusive claim explicitly so the next open (ours or another program's)
   // is not refused if the device outlives this descriptor.
   if (!pseudoTerminal_) (void)::ioctl(fd, TIOCNXCL);
+  // Leave the line as it was found (the next program expects its own settings, the driver
+  // keeps ours otherwise); what is still queued has been waited for by the exchanges.
+  if (foundValid_) (void)::tcsetattr(fd, TCSANOW, &found_);
+  foundValid_ = false;
   // The descriptor is gone after close() even when it reports an error, so the port is
   // closed either way; keeping a stale number could later close an unrelated descriptor.
   handle_ = -1;

@@ -4,12 +4,13 @@
 // Operations return status codes or counts and never throw; details go to the error record.
 #pragma once
 
+#include <termios.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-struct termios;
 
 namespace tolvarin::serial {
 
@@ -94,6 +95,9 @@ class CommPort {
   // What WaitforData has already taken from the device and no read has handed on yet: taking
   // it there saves asking the driver for its queue count (one system call an exchange).
   std::string pending_;
+  // The device's line settings as found, put back when it is closed.
+  termios found_{};
+  bool foundValid_ = false;
 };
 
 }  // namespace tolvarin::serial

@@ -42,6 +42,7 @@ commands=$(tolvarin-cli --help | awk '/^Commands:/ { on = 1; next } on && /^  [a
   sort | paste -sd' ')
 expect "tolvarin-cli " "$commands"
 expect "tolvarin-cli --yes ex" "export-tcs export-tpt"
+expect "tolvarin-cli receiver read back.bin --port CO" "COM1 COM2 COM3 COM4"
 expect "tolvarin-cli --v" "--version"
 expect "tolvarin-cli receiver eeprom-c" "eeprom-compare"
 expect "tolvarin-cli receiver write --ch" "--changed-only"

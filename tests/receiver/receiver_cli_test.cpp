@@ -140,7 +140,10 @@ TEST_F(RxCli, AFailedConnectionTestStopsBeforeTheOperation) {
     StartSim({"--silent-after", "1"});
     const auto r = RunCli(home, "receiver " + sub + Port());
     EXPECT_EQ(r.status, 1) << sub << r.out << r.err;
-    EXPECT_NE(r.out.find("Error testing connection!\nExit -SE-\n"), std::string::npos)
+    const size_t failed = r.out.find("Error testing connection!\nThe connection test on ");
+    EXPECT_NE(failed, std::string::npos) << sub << r.out;
+    EXPECT_NE(r.out.find("present", failed), std::string::npos) << sub << r.out;  // and no more
+    EXPECT_EQ(r.out.find("\nExit -SE-\n", failed), r.out.find('\n', r.out.find("present", failed)))
         << sub << r.out;
     EXPECT_NE(r.err.find("Error testing connection!"), std::string::npos) << sub << r.err;
     sim->Stop();

@@ -262,8 +262,12 @@ TEST_F(RxSim, APortThatDoesNotOpenIsNamedWithItsDevice) {
   const std::string prefix = dir.file("nodev");
   engine->setLink({"COM1", prefix, "9600"});
   EXPECT_FALSE(engine->OpenPort("9600"));
-  EXPECT_EQ(LogLines().back(), "COM1 (" + prefix + "1): Error (" + std::to_string(ENOENT) +
-                                   "): CommOpen (CreateFile) - No such file or directory");
+  // The failure, then what to do: the device is not there.
+  const auto lines = LogLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3], "COM1 (" + prefix + "1): Error (" + std::to_string(ENOENT) +
+                                         "): CommOpen (CreateFile) - No such file or directory");
+  EXPECT_EQ(lines[lines.size() - 2], "There is no device " + prefix + "1.");
 }
 
 TEST_F(RxSim, ModelCheckWarnsOnlyForUnknownReceivers) {

@@ -88,7 +88,6 @@ TEST_F(RxWindow, ConnectReadAndDisconnectWithTheLamps) {
   EXPECT_TRUE(w->connectedLamp()->lit());
   EXPECT_TRUE(w->dataButton()->isEnabled());
   EXPECT_TRUE(w->logBox()->toPlainText().contains("Connecting tested OK at 115200"));
-  Shot(*w, "receiver-read.png");
 
   EXPECT_EQ(w->bytesRead(), nullptr);
   ASSERT_TRUE(Finish(*w, [&] { w->readData(); }));
