@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "qt/qt_settings_store.h"
+#include "cli/cli_settings_store.h"
 
 using namespace tolvarin;
 
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     if (c.name != name) continue;
     ConsoleUi ui(yes);
     MessageTable texts = MessageTable::English();
-    QtSettingsStore store;
+    CliSettingsStore store;
     cli::Context ctx{ui, texts, store, yes};
     return c.run(ctx, rest);
   }
