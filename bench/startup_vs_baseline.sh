@@ -35,7 +35,9 @@ for size in 512k 2m; do
   opt=()
   [[ $size == 2m ]] && opt=(--firmware)
   "$sample" "${opt[@]}" --channels 2182 --transponders 254 "$work/a-$size.bin" >/dev/null
-  "$sample" "${opt[@]}" --channels 2182 --transponders 254 --seed 2 "$work/b-$size.bin" >/dev/null
+  # The second image is the first with one channel's name edited, as after a day's work.
+  cp "$work/a-$size.bin" "$work/b-$size.bin"
+  printf 'EDITED' | dd of="$work/b-$size.bin" bs=1 seek=$((0x100)) conv=notrunc status=none
 done
 "$cli" export-tcs --from-image "$work/a-512k.bin" "$work/tcs.txt" >/dev/null
 "$cli" export-tpt --from-image "$work/a-512k.bin" "$work/tpt.txt" >/dev/null
