@@ -61,7 +61,12 @@ int main(int argc, char** argv) {
     MessageTable texts = MessageTable::English();
     CliSettingsStore store;
     cli::Context ctx{ui, texts, store, yes};
-    return c.run(ctx, rest);
+    const int status = c.run(ctx, rest);
+    // A setting the run could not store (the settings library missing) is said, not passed
+    // over.
+    const std::string notice = store.TakeNotice();
+    if (!notice.empty()) ui.message(notice, Icon::Exclamation);
+    return status;
   }
   std::fprintf(stderr, "tolvarin-cli: unknown command '%s'\n", name.c_str());
   PrintUsage(stderr, commands);
