@@ -27,7 +27,7 @@ trap 'rm -rf "$work"' EXIT
 # A settings file of its own, as a technician's would be after the first start.
 export XDG_CONFIG_HOME="$work/config"
 mkdir -p "$XDG_CONFIG_HOME/Ostmere"
-printf '[General]\nTCSBin=TCS\nTPTBin=TPT\nKnownIDLocations=1560029,1567857,1536149\n' \
+printf '[General]\nKnownIDLocations="1560029,1567857,1536149"\nTCSBin=TCS\nTPTBin=TPT\n' \
   >"$XDG_CONFIG_HOME/Ostmere/Tolvarin.ini"
 
 # Full lists: 2,182 channels and 254 transponders, in the data area and in a full firmware.

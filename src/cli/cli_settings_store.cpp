@@ -37,14 +37,18 @@ bool IsPlainName(const std::string& s) {
 }
 
 // A value as the toolkit writes one that needs no escape: bare, or in quotes when it holds a
-// comma, a semicolon, an equals sign or blanks at its ends.
+// comma, a semicolon, an equals sign or blanks at its ends; or a bare list of items.
 std::optional<std::string> PlainValue(const std::string& raw) {
   if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') {
     std::string inner = raw.substr(1, raw.size() - 2);
     if (inner.find_first_of("\"\\") != std::string::npos) return std::nullopt;
     return inner;
   }
-  if (raw.find_first_of("\"\\,;=#") != std::string::npos) return std::nullopt;
+  if (raw.find_first_of("\"\\;=#") != std::string::npos) return std::nullopt;
+  // A list without quotes (written by hand) reads as its items joined by commas: the same text
+  // unless blanks beside a comma are trimmed off them.
+  if (raw.find(',') != std::string::npos && raw.find_first_of(" \t") != std::string::npos)
+    return std::nullopt;
   // "@ByteArray(", "@Variant(" and the like are typed values.
   if (!raw.empty() && raw.front() == '@') return std::nullopt;
   return raw;

@@ -35,6 +35,7 @@ TEST(CliSettingsStore, ReadsWhatTheToolkitReadsAndLoadsItOnlyForWhatItDoesNotTak
       {"[general]\nTCSBin=x\n", true},
       {"[ General ]\nTPTBin=y\n", false},
       {"[General]\r\nTCSBin=TCS\r\n", false},
+      {"[General]\nKnownIDLocations=1560029,1567857,1\nTCSBin=,a,,b,\n", true},
       {"[General]\nKnownIDLocations=1560029, 1567857 ,1\n", false},
       {"[General]\nTCSBin=\"a\\\"b\"\nTPTBin=c:\\\\dir\n", false},
       {"[General]\nTCSBin=caf\xC3\xA9\n", false},
