@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "qt/qt_settings_store.h"
+#include "cli/cli_settings_store.h"
 
 using namespace tolvarin;
 
@@ -60,9 +60,14 @@ int main(int argc, char** argv) {
     if (c.name != name) continue;
     ConsoleUi ui(yes);
     MessageTable texts = MessageTable::English();
-    QtSettingsStore store;
+    CliSettingsStore store;
     cli::Context ctx{ui, texts, store, yes};
-    return c.run(ctx, rest);
+    const int status = c.run(ctx, rest);
+    // A setting the run could not store (the settings library missing) is said, not passed
+    // over.
+    const std::string notice = store.TakeNotice();
+    if (!notice.empty()) ui.message(notice, Icon::Exclamation);
+    return status;
   }
   std::fprintf(stderr, "tolvarin-cli: unknown command '%s'\n", name.c_str());
   PrintUsage(stderr, commands);

@@ -200,14 +200,20 @@ bool ReadFileBytes(const std::string& path, std::string& out, std::string& error
     return false;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Read straight into the result: the size the file has now, grown if it grows meanwhile.
   std::string data;
-  const int64_t want = limit < 0 ? static_cast<int64_t>(st.st_size) : limit;
-  data.reserve(static_cast<size_t>(want > 0 ? want : 0));
-  char buf[65536];
-  while (limit < 0 || static_cast<int64_t>(data.size()) < limit) {
-    size_t chunk = sizeof buf;
-    if (limit >= 0) chunk = std::min<size_t>(chunk, static_cast<size_t>(limit) - data.size());
-    const ssize_t n = ::read(fd, buf, chunk);
+  int64_t want = static_cast<int64_t>(st.st_size);
+  if (limit >= 0) want = std::min(want, limit);
+  data.resize(static_cast<size_t>(want > 0 ? want : 0));
+  size_t got = 0;
+  constexpr size_t kGrowth = 65536;
+  while (limit < 0 || static_cast<int64_t>(got) < limit) {
+    if (got == data.size()) {
+      size_t grown = data.size() + kGrowth;
+      if (limit >= 0) grown = std::min<size_t>(grown, static_cast<size_t>(limit));
+      data.resize(grown);
+    }
+    const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       error = std::strerror(errno);
@@ -215,8 +221,9 @@ bool ReadFileBytes(const std::string& path, std::string& out, std::string& error
       return false;
     }
     if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
+    got += static_cast<size_t>(n);
   }
+  data.resize(got);
   ::close(fd);
   out = std::move(data);
   return true;

@@ -1,6 +1,7 @@
 #include "core/image_diff.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/block_table.h"
 
@@ -8,16 +9,27 @@ namespace tolvarin {
 namespace {
 
 // Differing bytes of [begin, end); a side that ends earlier differs in every byte it lacks.
+// Equal stretches, most of an image, are passed over a chunk at a time.
 void CountRange(const std::string& a, const std::string& b, int64_t begin, int64_t end,
                 RegionDifference& r) {
   const auto sa = static_cast<int64_t>(a.size()), sb = static_cast<int64_t>(b.size());
-  for (int64_t i = begin; i < end; ++i) {
-    const bool differ =
-        i >= sa || i >= sb || a[static_cast<size_t>(i)] != b[static_cast<size_t>(i)];
-    if (!differ) continue;
-    if (r.count == 0) r.first = i;
-    r.last = i;
-    ++r.count;
+  const int64_t common = std::max(begin, std::min({end, sa, sb}));
+  constexpr int64_t kChunk = 4096;
+  for (int64_t i = begin; i < common; i += kChunk) {
+    const int64_t n = std::min(kChunk, common - i);
+    const auto at = static_cast<size_t>(i);
+    if (std::memcmp(a.data() + at, b.data() + at, static_cast<size_t>(n)) == 0) continue;
+    for (int64_t j = i; j < i + n; ++j) {
+      if (a[static_cast<size_t>(j)] == b[static_cast<size_t>(j)]) continue;
+      if (r.count == 0) r.first = j;
+      r.last = j;
+      ++r.count;
+    }
+  }
+  if (common < end) {
+    if (r.count == 0) r.first = common;
+    r.last = end - 1;
+    r.count += end - common;
   }
 }
 

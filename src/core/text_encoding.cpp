@@ -1,10 +1,13 @@
 #include "core/text_encoding.h"
 
+#include <dlfcn.h>
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/utf16.h>
+#include <unicode/uvernum.h>
 
 #include <cstdio>
+#include <type_traits>
 
 #include "core/text_format.h"
 
@@ -56,10 +59,53 @@ size_t SequenceAt(std::string_view s, size_t i, char32_t& cp, bool* truncated = 
   return n;
 }
 
+// The Unicode library is opened when a text first needs it: most runs never meet a character
+// beyond ISO-8859-1, and loading it would cost every run's start. Its functions carry the
+// library's version in their names, as its headers say.
+#define TOLVARIN_TEXT(x) #x
+#define TOLVARIN_ENTRY(f) TOLVARIN_TEXT(f)
+#define TOLVARIN_LIBRARY(major) "libicuuc.so." TOLVARIN_TEXT(major)
+
+struct Unicode {
+  decltype(&unorm2_getNFCInstance) nfc = nullptr;
+  decltype(&unorm2_getNFKDInstance) nfkd = nullptr;
+  decltype(&unorm2_normalize) normalize = nullptr;
+  decltype(&unorm2_getDecomposition) decomposition = nullptr;
+  decltype(&u_charType) charType = nullptr;
+  decltype(&u_charName) charName = nullptr;
+
+  // Empty when the library or one of its functions cannot be had.
+  static const Unicode* Get() {
+    static const Unicode loaded = Load();
+    return loaded.charName ? &loaded : nullptr;
+  }
+
+ private:
+  static Unicode Load() {
+    Unicode u;
+    void* library = ::dlopen(TOLVARIN_LIBRARY(U_ICU_VERSION_MAJOR_NUM), RTLD_NOW | RTLD_LOCAL);
+    if (!library) return u;
+    bool all = true;
+    auto take = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(library, name));
+      all = all && fn;
+    };
+    take(u.nfc, TOLVARIN_ENTRY(unorm2_getNFCInstance));
+    take(u.nfkd, TOLVARIN_ENTRY(unorm2_getNFKDInstance));
+    take(u.normalize, TOLVARIN_ENTRY(unorm2_normalize));
+    take(u.decomposition, TOLVARIN_ENTRY(unorm2_getDecomposition));
+    take(u.charType, TOLVARIN_ENTRY(u_charType));
+    take(u.charName, TOLVARIN_ENTRY(u_charName));
+    if (!all) u = Unicode();
+    return u;
+  }
+};
+
 const UNormalizer2* Normalizer(bool compose) {
+  const Unicode* icu = Unicode::Get();
+  if (!icu) return nullptr;
   UErrorCode status = U_ZERO_ERROR;
-  const UNormalizer2* n =
-      compose ? unorm2_getNFCInstance(&status) : unorm2_getNFKDInstance(&status);
+  const UNormalizer2* n = compose ? icu->nfc(&status) : icu->nfkd(&status);
   return U_SUCCESS(status) ? n : nullptr;
 }
 
@@ -80,13 +126,14 @@ std::u32string Composed(const std::u32string& run) {
   }
   UErrorCode status = U_ZERO_ERROR;
   std::u16string out(in.size() + 16, u'\0');
-  int32_t len = unorm2_normalize(nfc, in.data(), static_cast<int32_t>(in.size()), out.data(),
+  const auto normalize = Unicode::Get()->normalize;
+  int32_t len = normalize(nfc, in.data(), static_cast<int32_t>(in.size()), out.data(),
                                  static_cast<int32_t>(out.size()), &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     status = U_ZERO_ERROR;
     out.assign(static_cast<size_t>(len), u'\0');
     len =
-        unorm2_normalize(nfc, in.data(), static_cast<int32_t>(in.size()), out.data(), len, &status);
+        normalize(nfc, in.data(), static_cast<int32_t>(in.size()), out.data(), len, &status);
   }
   if (U_FAILURE(status)) return run;
   std::u32string result;
@@ -187,7 +234,8 @@ char PlainForm(char32_t codePoint) {
   if (!nfkd) return '?';
   UChar buffer[32];
   UErrorCode status = U_ZERO_ERROR;
-  const int32_t len = unorm2_getDecomposition(nfkd, static_cast<UChar32>(codePoint), buffer,
+  const Unicode* icu = Unicode::Get();
+  const int32_t len = icu->decomposition(nfkd, static_cast<UChar32>(codePoint), buffer,
                                               static_cast<int32_t>(std::size(buffer)), &status);
   if (U_FAILURE(status) || len <= 0) return '?';
   char32_t base = 0;
@@ -195,7 +243,7 @@ char PlainForm(char32_t codePoint) {
   for (int32_t i = 0; i < len;) {
     UChar32 c;
     U16_NEXT(buffer, i, len, c);
-    if (u_charType(c) == U_NON_SPACING_MARK) continue;
+    if (icu->charType(c) == U_NON_SPACING_MARK) continue;
     base = static_cast<char32_t>(c);
     ++bases;
   }
@@ -208,9 +256,11 @@ std::string CharacterName(char32_t codePoint) {
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(codePoint));
   std::string out = code;
+  const Unicode* icu = Unicode::Get();
+  if (!icu) return out;
   char name[128];
   UErrorCode status = U_ZERO_ERROR;
-  const int32_t len = u_charName(static_cast<UChar32>(codePoint), U_UNICODE_CHAR_NAME, name,
+  const int32_t len = icu->charName(static_cast<UChar32>(codePoint), U_UNICODE_CHAR_NAME, name,
                                  static_cast<int32_t>(sizeof name), &status);
   if (U_SUCCESS(status) && len > 0 && len < static_cast<int32_t>(sizeof name))
     out += " " + std::string(name, static_cast<size_t>(len));

@@ -192,6 +192,7 @@ class ReceiverEngine {
 
   // ---- Protocol and link --------------------------------------------------------------------
   std::string ReadResponse(int32_t maximum, bool quiet);
+  std::string ReadIdentification();
   bool ReadWriteFlash(const std::string& command, const std::string& expected);
   bool OpenPort(const std::string& speed);
   void ClosePort();

@@ -1,6 +1,8 @@
 // The link: opening and closing the port, entering and leaving service mode, the speed
 // change, the connection test, Connect, Disconnect and the single-step commands.
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "core/text_format.h"
 #include "receiver/protocol.h"
@@ -19,6 +21,55 @@ std::string ReceiverEngine::ReadResponse(int32_t maximum, bool quiet) {
   if (n >= 1) return data;
   if (!quiet) LogItem(n < 0 ? T(msg::kErrorReadingResponse) : T(msg::kNoResponseData));
   return {};
+}
+
+namespace {
+
+// How long the line must stay quiet after the identification line before it counts as
+// complete: a few character times at the line's speed, plus the time a USB-serial adapter may
+// hold back what it received (its latency timer, 16 ms unless lowered), so that a receiver that
+// says more after the first line is heard out.
+std::chrono::milliseconds IdentificationQuiet(const std::string& speed) {
+  long baud = 0;
+  for (char c : speed) {
+    if (c < '0' || c > '9' || baud > 10'000'000) break;
+    baud = baud * 10 + (c - '0');
+  }
+  if (baud <= 0) baud = 9600;
+  // A character costs 10 bit times (start, 7 data bits, parity, stop).
+  const long fewCharacters = 4 * 10 * 1000 / baud + 1;
+  return std::chrono::milliseconds(fewCharacters + 20);
+}
+
+}  // namespace
+
+// The identification line has no fixed length. Instead of waiting out the whole second for up
+// to 64 characters, the read ends once a line has ended (CR) and nothing more has come for the
+// quiet time; a reply without a CR is still read for up to the second.
+std::string ReceiverEngine::ReadIdentification() {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::seconds(1);
+  const auto quiet = IdentificationQuiet(currentSpeed_);
+  std::string reply;
+  for (;;) {
+    std::string part;
+    // Asking for one character takes whatever is waiting, without waiting for more.
+    const int32_t n = port_.Read(part, 1);
+    if (n < 0) {
+      LogItem(T(msg::kErrorReadingResponse));
+      return {};
+    }
+    // Nothing at all after the wait for data: no reply, as before.
+    if (n == 0 && reply.empty()) break;
+    reply += part;
+    const bool lineEnded = reply.find('\r') != std::string::npos;
+    if ((lineEnded && n == 0) || reply.size() >= static_cast<size_t>(kIdentificationReply)) break;
+    const auto now = Clock::now();
+    if (now >= deadline) break;
+    std::this_thread::sleep_for(std::min<Clock::duration>(quiet, deadline - now));
+  }
+  if (reply.empty()) LogItem(T(msg::kNoResponseData));
+  return reply;
 }
 
 bool ReceiverEngine::ReadWriteFlash(const std::string& command, const std::string& expected) {
@@ -76,7 +127,7 @@ std::string ReceiverEngine::EnterServiceMode(bool enableOperations) {
   }
   LogItem(T(msg::kEnteringServiceMode));
   port_.WaitforData();
-  const std::string reply = ReadResponse(kIdentificationReply, false);
+  const std::string reply = ReadIdentification();
   if (reply.empty()) {
     for (const std::string& line :
          serial::NoReplyAdvice(serial::DevicePathFor(link_.portName, link_.comDevice), {}))

@@ -78,6 +78,31 @@ TEST_F(Cli, CommandsThatOnlyReadWriteNoSettingsFile) {
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
+// A program without its settings library still reads the settings and does its work, and says
+// that what it would store is not kept.
+TEST_F(Cli, WithoutItsSettingsLibraryTheRunSaysWhatIsNotKept) {
+  const std::string img = Sample("img.bin");
+  const std::string alone = home.file("bin/tolvarin-cli");
+  std::filesystem::create_directories(home.file("bin"));
+  std::filesystem::create_directories(home.file("Ostmere"));
+  std::filesystem::copy_file(testing::BuildDir() + "/src/cli/tolvarin-cli", alone);
+  std::filesystem::permissions(alone, std::filesystem::perms::owner_all);
+  testing::WriteFile(home.file("Ostmere/Tolvarin.ini"), "[General]\nKnownIDLocations=\"5\"\n");
+  const std::string run = "XDG_CONFIG_HOME=" + ShellQuote(home.path()) + " " + ShellQuote(alone);
+  auto status = [&](const std::string& args) {
+    const int st = std::system((run + " " + args + " >/dev/null 2>" +
+                                ShellQuote(home.file("err.txt")) + " </dev/null").c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  };
+  EXPECT_EQ(status("info " + img), 0);
+  EXPECT_EQ(testing::ReadFile(home.file("err.txt")), "");
+  EXPECT_EQ(status("save-block " + img + " 0 " + ShellQuote(home.file("TCS"))), 0);
+  EXPECT_NE(testing::ReadFile(home.file("err.txt")).find("settings are not kept"),
+            std::string::npos);
+  EXPECT_EQ(testing::ReadFile(home.file("Ostmere/Tolvarin.ini")),
+            "[General]\nKnownIDLocations=\"5\"\n");
+}
+
 // Two runs at once, each finding the ID at a place not yet known: both places are kept.
 TEST_F(Cli, TwoRunsAtOnceKeepBothNewIdPositions) {
   const std::string ini = home.file("Ostmere/Tolvarin.ini");

@@ -222,6 +222,34 @@ TEST_F(RxSim, ConnectsChangesSpeedTestsAndDisconnectsAtEachSpeed) {
   }
 }
 
+// The identification read ends soon after the line instead of waiting out its second, yet a
+// receiver that sends a further line after a short pause is heard out.
+TEST_F(RxSim, IdentificationEndsWhenTheLineHasEndedAndGoneQuiet) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, "DSX6072 V1.23"},
+      {{"--pace"}, "DSX6072 V1.23"},
+      {{"--id-more", "BOOT 2.04 BUILD 0917"}, "DSX6072 V1.23BOOT 2.04 BUILD 0917"},
+      {{"--pace", "--id-more", "BOOT 2.04 BUILD 0917"}, "DSX6072 V1.23BOOT 2.04 BUILD 0917"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected + (c.options.empty() ? "" : " " + c.options[0]));
+    StartSim("", c.options);
+    ReceiverWindowState& s = Session(false, "9600");
+    ASSERT_TRUE(e().OpenPort("9600")) << s.log();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(e().EnterServiceMode(true), c.expected);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    // Nothing of the identification is left over to be taken for the next reply.
+    EXPECT_TRUE(e().TestConnection()) << s.log();
+    ClosePort();
+    sim->Stop();
+  }
+}
+
 TEST_F(RxSim, SilentReceiverLeavesThePortClosed) {
   StartSim("", {"--no-access"});
   ReceiverWindowState& s = Session(false);

@@ -45,6 +45,7 @@ const char* const kUsage =
     "  --image FILE           flash contents (up to 2 MB; the rest reads $FF)\n"
     "  --eeprom FILE          EEPROM contents (up to 2048 bytes; the rest reads $FF)\n"
     "  --id-line TEXT         reply to the access code (default \"DSX6072 V1.23\")\n"
+    "  --id-more TEXT         a further identification line, after a pause of 3 characters\n"
     "  --fw-id TEXT           put \"BEGINNING_ID\" TEXT NUL into the flash\n"
     "  --fw-id-offset N       0-based flash offset for --fw-id (default 1540476)\n"
     "  --erase-ms N           time a sector erase takes (default 50)\n"
@@ -162,6 +163,8 @@ struct Config {
   ReceiverOptions receiver;
   std::string link, image, eepromFile, statsFile, dumpFlash, dumpEeprom;
   std::string fwId;
+  // Some receivers follow the identification line with another after a short pause.
+  std::string idMore;
   bool haveFwId = false;
   uint32_t fwIdOffset = 1540476;
   bool pace = false, checkSpeed = false, verbose = false;
@@ -186,6 +189,8 @@ Config ParseArgs(int argc, char** argv) {
       c.eepromFile = value();
     } else if (a == "--id-line") {
       c.receiver.idLine = value();
+    } else if (a == "--id-more") {
+      c.idMore = value();
     } else if (a == "--fw-id") {
       c.fwId = value();
       c.haveFwId = true;
@@ -351,6 +356,13 @@ int main(int argc, char** argv) {
       for (char c : reply) {
         if (config.pace) at += charTime(speedBefore);
         tx.push_back({c, at});
+      }
+      if (!config.idMore.empty() && line == "NORQUAL" && !reply.empty()) {
+        at += 3 * charTime(speedBefore);
+        for (char c : config.idMore + "\r") {
+          if (config.pace) at += charTime(speedBefore);
+          tx.push_back({c, at});
+        }
       }
       txFree = at;
     }
