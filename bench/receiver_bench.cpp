@@ -19,6 +19,7 @@
 #include "core/settings_store.h"
 #include "receiver/protocol.h"
 #include "receiver/receiver_engine.h"
+#include "receiver/receiver_job.h"
 #include "receiver/receiver_window_state.h"
 #include "sample_image.h"
 #include "support/memory_settings_store.h"
@@ -93,7 +94,7 @@ int main() {
   window.Open(false, image);
   window.devicePath = sim.devicePath();
   window.speedOption = "115200";
-  if (!window.Connect()) {
+  if (!window.Run(window.connectJob()).ok) {
     std::fprintf(stderr, "connect failed:\n%s\n", window.log().c_str());
     return 1;
   }
@@ -127,7 +128,7 @@ int main() {
     std::printf("  words programmed   %8d  (%d failed)\n", words, failed);
   }
 
-  window.Disconnect();
+  window.Run(window.disconnectJob());
 
   // A data area whose first block holds data and the rest is erased.
   testing::WriteFile(dir.file("one.bin"), firmware.substr(0, 65536));
@@ -136,21 +137,23 @@ int main() {
   window.Open(false, image);
   window.devicePath = one.devicePath();
   window.speedOption = "115200";
-  if (!window.Connect()) return 1;
+  if (!window.Run(window.connectJob()).ok) return 1;
   std::string plain, verified;
   {
     Measure m(one);
-    window.chkVerifyReads = false;
-    if (!window.ReadCommand(plain)) return 1;
+    window.readOptions.verifyReads = false;
+    plain = window.Run(window.readJob()).bytes;
+    if (plain.empty()) return 1;
     m.Report("Read of the data area, 64 KB of data (Smart I/O)");
   }
   {
     Measure m(one);
-    window.chkVerifyReads = true;
-    if (!window.ReadCommand(verified)) return 1;
+    window.readOptions.verifyReads = true;
+    verified = window.Run(window.readJob()).bytes;
+    if (verified.empty()) return 1;
     m.Report("The same with Verify reads (every chunk read twice)");
   }
-  window.Disconnect();
+  window.Run(window.disconnectJob());
   if (plain != verified || plain.substr(0, 65536) != firmware.substr(0, 65536)) {
     std::fprintf(stderr, "reads differ\n");
     return 1;

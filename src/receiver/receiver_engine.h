@@ -34,19 +34,28 @@ inline constexpr const char* kNoBackupFolder =
 inline constexpr const char* kNothingSelectedToWrite = "Nothing selected to write.";
 inline constexpr const char* kNothingSelectedToCompare = "Nothing selected to compare.";
 
-// What a flash command is asked to do. Read: fullFirmware, smartIo. Write: fullFirmware,
-// verifyWrites, ignoreEmptySpace. Compare: fullFirmware.
-struct TransferOptions {
-  bool fullFirmware = false;     // the whole 2 MB flash, not only the 512 KB data area
-  bool smartIo = true;           // a block starting with 256 bytes of $00 or $FF is empty
-  bool verifyWrites = true;      // every word programmed is read back
-  bool ignoreEmptySpace = true;  // only the used part of each block is programmed
-  // Read: every 256-byte chunk is read until two reads agree, since the protocol carries no
+// A read of the flash.
+struct ReadOptions {
+  bool fullFirmware = false;  // the whole 2 MB flash, not only the 512 KB data area
+  bool smartIo = true;        // a block starting with 256 bytes of $00 or $FF is empty
+  // Every 256-byte chunk is read until two reads agree, since the protocol carries no
   // checksum and a reply damaged on the line would otherwise go into the image unnoticed.
   bool verifyReads = false;
-  // Write: each selected segment is read first; one already equal to the image is left
-  // alone, and what was read is saved as the backup before anything is erased.
+};
+
+// A write of the flash.
+struct WriteOptions {
+  bool fullFirmware = false;     // the firmware segments may be written too
+  bool verifyWrites = true;      // every word programmed is read back
+  bool ignoreEmptySpace = true;  // only the used part of each block is programmed
+  // Each selected segment is read first; one already equal to the image is left alone, and
+  // what was read is saved as the backup before anything is erased.
   bool readFirst = false;
+};
+
+// A read, write, erase or compare of the EEPROM.
+struct EepromOptions {
+  bool verifyReads = false;  // a read takes each 128-byte chunk only once two reads agree
 };
 
 // Where and how fast to talk to the receiver.
@@ -157,9 +166,6 @@ class ReceiverEngine {
   // Receiver-ID search positions, most recently found first (comma list). Handed in before a
   // command and read back after it.
   void setKnownIdLocations(std::string list) { knownIdLocations_ = std::move(list); }
-  // Where a read-first write saves the receiver's previous content; without one a read-first
-  // write erases nothing.
-  void setBackupPath(std::string path) { backupPath_ = std::move(path); }
   const std::string& knownIdLocations() const { return knownIdLocations_; }
 
   // ---- State --------------------------------------------------------------------------------
@@ -222,10 +228,13 @@ class ReceiverEngine {
   bool EraseFlash(uint32_t address);
   // Read: the data area (or with fullFirmware the whole flash) into bytes; empty when
   // aborted or failed. True when the whole read completed.
-  bool ReadCommand(const TransferOptions& options, std::string& bytes);
+  bool ReadCommand(const ReadOptions& options, std::string& bytes);
   // Write: the selected segments of image. After an abort or a failed word the segments not
-  // finished stay selected, so that the next Write takes up exactly what is missing.
-  bool WriteCommand(Document image, const TransferOptions& options, const SegmentStates& selection);
+  // finished stay selected, so that the next Write takes up exactly what is missing. A
+  // read-first write saves the receiver's previous content at backupPath; without one it
+  // erases nothing.
+  bool WriteCommand(Document image, const WriteOptions& options, const SegmentStates& selection,
+                    const std::string& backupPath = {});
   // True when every sector was erased.
   bool EraseDataArea();
 
@@ -290,16 +299,16 @@ class ReceiverEngine {
   static constexpr int kMaxChunkReads = 5;
   int repeatedChunks_ = 0;
   // The read-first pass of a write: false when it stopped (nothing erased then).
-  bool ReadFirst(const Document& image, const TransferOptions& options);
+  bool ReadFirst(const Document& image, const WriteOptions& options);
   // Sectors (DataArea offsets) of a changed segment that the read-first pass found equal to
   // the image: the write neither erases nor programs them.
   std::vector<int64_t> unchangedSectors_;
   bool SectorUnchanged(int64_t offset) const;
   std::string backupPath_;
   double lastTestSeconds_ = 0;
-  void ReadMemory(const TransferOptions& options, std::string& bytes);
+  void ReadMemory(const ReadOptions& options, std::string& bytes);
   // The bytes of the selected blocks when complete; otherwise what it finished (see there).
-  int64_t WriteMemory(const Document& image, const TransferOptions& options);
+  int64_t WriteMemory(const Document& image, const WriteOptions& options);
   uint32_t CompareMemory(const Document& image, bool fullFirmware);
   template <typename Transfer>
   void EepromPass(int failureText, Transfer transfer);

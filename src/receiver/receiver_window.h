@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "receiver/receiver_engine.h"
+#include "receiver/receiver_job.h"
 #include "receiver/receiver_window_state.h"
 
 class QCheckBox;
@@ -87,6 +88,10 @@ class ReceiverWindow : public QDialog, public ReceiverObserver {
   QPlainTextEdit* logBox() const { return log_; }
   QLineEdit* commandBox() const { return command_; }
   QLineEdit* portBox() const { return portBox_; }
+  // Read mode: "&Full Firmware (2Mb)" and "&Smart I/O"; write mode: "Verify Writes" and
+  // "Ignore empty space".
+  QCheckBox* firstOptionBox() const { return chkVerify_; }
+  QCheckBox* secondOptionBox() const { return chkSmart_; }
   QGroupBox* operationFrame() const { return operationFrame_; }
   // The caption of the running operation ("Writing Data"), empty while idle.
   QString operationCaption() const;
@@ -115,8 +120,9 @@ class ReceiverWindow : public QDialog, public ReceiverObserver {
   void showChoices();
   void showLink();
   void showBarMenu(const QPoint& global);
-  // Runs work on the worker; then, on this thread, done and operationFinished.
-  void run(std::function<void()> work, std::function<void()> done = {});
+  // Runs job on the worker, which owns the engine until it ends; then, on this thread, the
+  // state takes in the result and operationFinished is emitted.
+  void run(ReceiverJob job);
 
   ReceiverSession& session_;
   const Services& svc_;

@@ -19,6 +19,7 @@
 #include "receiver/receiver_engine.h"
 #include "receiver/receiver_window_state.h"
 #include "sample_image.h"
+#include "state_jobs.h"
 #include "support/receiver_sim_process.h"
 #include "test_support.h"
 
@@ -149,7 +150,7 @@ struct RxSim : ::testing::Test {
   }
   ReceiverWindowState& Connected(bool writeMode) {
     ReceiverWindowState& w = Session(writeMode);
-    EXPECT_TRUE(w.Connect()) << w.log();
+    EXPECT_TRUE(jobs::Connect(w)) << w.log();
     return w;
   }
   std::vector<std::string> LogLines() const {
@@ -192,7 +193,7 @@ TEST_F(RxSim, ConnectsChangesSpeedTestsAndDisconnectsAtEachSpeed) {
     StartSim(samples::MakeSampleImage(Firmware()));
     t.knownIdLocations = "1540477";
     ReceiverWindowState& s = Session(false, speed);
-    ASSERT_TRUE(s.Connect()) << s.log();
+    ASSERT_TRUE(jobs::Connect(s)) << s.log();
     EXPECT_TRUE(e().portOpen());
     EXPECT_EQ(e().currentSpeed(), speed);
     EXPECT_TRUE(s.lights().dataButton);
@@ -209,10 +210,10 @@ TEST_F(RxSim, ConnectsChangesSpeedTestsAndDisconnectsAtEachSpeed) {
     e().ManualCommand("09E");
     EXPECT_EQ(LogLines()[LogLines().size() - 2], "> 09E");
     EXPECT_EQ(LogLines().back(), "< 09");
-    s.OpenPortButton();  // already open
+    jobs::OpenPortButton(s);  // already open
     EXPECT_EQ(t.ui.texts().back(), "Port Already Open!");
 
-    ASSERT_TRUE(s.Disconnect());
+    ASSERT_TRUE(jobs::Disconnect(s));
     EXPECT_FALSE(e().portOpen() || e().connected());
     EXPECT_EQ(LogLines().back(), dev + ": Port Closed");
     EXPECT_TRUE(Logged("Exit -SE-"));
@@ -225,7 +226,7 @@ TEST_F(RxSim, ConnectsChangesSpeedTestsAndDisconnectsAtEachSpeed) {
 TEST_F(RxSim, SilentReceiverLeavesThePortClosed) {
   StartSim("", {"--no-access"});
   ReceiverWindowState& s = Session(false);
-  EXPECT_FALSE(s.Connect());
+  EXPECT_FALSE(jobs::Connect(s));
   EXPECT_FALSE(e().portOpen() || e().connected());
   const auto lines = LogLines();
   ASSERT_GE(lines.size(), 3u);
@@ -248,7 +249,7 @@ TEST_F(RxSim, SilentReceiverLeavesThePortClosed) {
 TEST_F(RxSim, AFailedConnectionTestIsReportedAndTheWindowStaysConnected) {
   StartSim("", {"--silent-after", "1"});
   ReceiverWindowState& s = Session(false);
-  EXPECT_TRUE(s.Connect());
+  EXPECT_TRUE(jobs::Connect(s));
   EXPECT_FALSE(e().lastConnectionTestPassed());
   EXPECT_TRUE(Logged("Error testing connection!")) << s.log();
   EXPECT_TRUE(Logged("Getting Receiver ID"));  // the window's sequence goes on
@@ -275,7 +276,7 @@ TEST_F(RxSim, ModelCheckWarnsOnlyForUnknownReceivers) {
     StartSim("", {"--id-line", c.line});
     t.ui.clear();
     ReceiverWindowState& s = Session(false);
-    ASSERT_TRUE(s.Connect()) << c.line;
+    ASSERT_TRUE(jobs::Connect(s)) << c.line;
     EXPECT_TRUE(e().connected());  // connected either way
     const auto shown = t.ui.shown();
     EXPECT_EQ(shown.size(), c.warned ? 1u : 0u) << c.line;
@@ -285,7 +286,7 @@ TEST_F(RxSim, ModelCheckWarnsOnlyForUnknownReceivers) {
                 "Only Philips flashing is supported by Tolvarin.");
       EXPECT_EQ(shown[0].icon, Icon::Exclamation);
     }
-    s.Disconnect();
+    jobs::Disconnect(s);
     sim->Stop();
   }
 }
@@ -317,11 +318,11 @@ TEST_F(RxSim, ReceiverIdFromRememberedPositionsOrTheIdentificationLine) {
     StartSim("", c.sim);
     t.knownIdLocations = c.known;
     ReceiverWindowState& s = Session(false);
-    ASSERT_TRUE(s.Connect()) << s.log();
+    ASSERT_TRUE(jobs::Connect(s)) << s.log();
     EXPECT_TRUE(Logged("Getting Receiver ID"));
     EXPECT_TRUE(Logged(c.logged)) << s.log();
     EXPECT_EQ(e().knownIdLocations(), c.knownAfter);
-    s.Disconnect();
+    jobs::Disconnect(s);
     sim->Stop();
     // One 256-byte read per position tried (all of them here).
     EXPECT_EQ(sim->Stat("cmd_read_flash_256"),
@@ -347,13 +348,13 @@ TEST_F(RxSim, FullFirmwareIdMismatchIsAskedWhenTickedAndBeforeTheWrite) {
   t.ui.clear();
   t.ui.queueAnswer(Answer::No);  // No unticks the box again
   s.SetFullFirmwareOption(true, t.doc);
-  EXPECT_FALSE(s.chkFull2Mb);
+  EXPECT_FALSE(s.writeOptions.fullFirmware);
   EXPECT_EQ(s.segment(8).state, SegmentState::UnselectedLocked);
   t.ui.queueAnswer(Answer::Yes);
   s.SetFullFirmwareOption(true, t.doc);
-  EXPECT_TRUE(s.chkFull2Mb);
+  EXPECT_TRUE(s.writeOptions.fullFirmware);
   t.ui.queueAnswer(Answer::No);  // asked again before the write: No cancels it
-  EXPECT_FALSE(s.WriteCommand(t.doc));
+  EXPECT_FALSE(jobs::Write(s, t.doc));
   const auto shown = t.ui.shown();
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[2].text,
@@ -363,7 +364,7 @@ TEST_F(RxSim, FullFirmwareIdMismatchIsAskedWhenTickedAndBeforeTheWrite) {
             "Are you sure you want to continue ?");
   EXPECT_EQ(shown[2].icon, Icon::Critical);
   EXPECT_EQ(shown[2].byDefault, Answer::No);
-  s.Disconnect();
+  jobs::Disconnect(s);
   sim->Stop();
   EXPECT_EQ(sim->Stat("cmd_write_word"), 0);
   EXPECT_EQ(sim->Stat("erases"), 0);
@@ -390,16 +391,16 @@ TEST_F(RxSim, ReadGivesTheFlashByteForByte) {
   const std::string firmware = samples::MakeSampleImage(Firmware());
   StartSim(firmware);
   ReceiverWindowState& s = Connected(false);
-  s.chkSmart = false;
+  s.readOptions.smartIo = false;
   std::string bytes;
-  ASSERT_TRUE(s.ReadCommand(bytes));
+  ASSERT_TRUE(jobs::Read(s, bytes));
   EXPECT_EQ(e().operationStatus(), OperationStatus::Completed);
   EXPECT_TRUE(bytes == firmware.substr(0, 524288));
   EXPECT_TRUE(LoggedPrefix("Done, 524288 bytes read."));
   for (int seg = 0; seg < 5; ++seg) EXPECT_EQ(s.segment(seg).state, SegmentState::SelectedLocked);
 
   s.SetFullFirmwareOption(true, t.doc);
-  ASSERT_TRUE(s.ReadCommand(bytes));
+  ASSERT_TRUE(jobs::Read(s, bytes));
   EXPECT_TRUE(bytes == firmware);
   EXPECT_TRUE(LoggedPrefix("Done, 2097152 bytes read."));
 }
@@ -428,16 +429,16 @@ TEST_F(RxSim, VerifiedReadCatchesAReplyDamagedOnTheLine) {
     for (const std::string& line : c.damaged) args.insert(args.end(), {"--corrupt-reply", line});
     StartSim(image, args);
     ReceiverWindowState& s = Connected(false);
-    s.chkVerifyReads = c.verify;
+    s.readOptions.verifyReads = c.verify;
     std::string bytes;
-    EXPECT_EQ(s.ReadCommand(bytes), c.ok) << s.log();
+    EXPECT_EQ(jobs::Read(s, bytes), c.ok) << s.log();
     if (c.ok) {
       EXPECT_EQ(bytes == image, c.sameBytes);
     }
     if (!c.logged.empty()) {
       EXPECT_TRUE(Logged(c.logged)) << s.log();
     }
-    s.Disconnect();
+    jobs::Disconnect(s);
     sim->Stop();
     EXPECT_EQ(sim->Stat("corrupted_replies"), static_cast<int64_t>(c.damaged.size()));
   }
@@ -449,11 +450,11 @@ TEST_F(RxSim, SmartReadTakesOneChunkForAnEmptyBlock) {
   image.replace(6 * 65536, 2 * 65536, std::string(2 * 65536, '\xFF'));
   StartSim(image);
   ReceiverWindowState& s = Connected(false);
-  ASSERT_TRUE(s.chkSmart);
+  ASSERT_TRUE(s.readOptions.smartIo);
   std::string bytes;
-  ASSERT_TRUE(s.ReadCommand(bytes));
+  ASSERT_TRUE(jobs::Read(s, bytes));
   EXPECT_TRUE(bytes == image);
-  s.Disconnect();
+  jobs::Disconnect(s);
   sim->Stop();
   EXPECT_EQ(sim->Stat("cmd_read_flash_256"), 5 * 256 + 3);
 }
@@ -467,10 +468,9 @@ TEST_F(RxSim, ReadFirstWriteLeavesUnchangedSegmentsAloneAndKeepsABackup) {
   changed[0x44 + 3] ^= 0x01;  // one channel name in block 0
   Load(changed);
   ReceiverWindowState& s = Connected(true);
-  s.chkReadFirst = true;
+  s.writeOptions.readFirst = true;
   const std::string backup = dir.file("backup.bin");
-  e().setBackupPath(backup);
-  ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
+  ASSERT_TRUE(jobs::Write(s, t.doc, backup)) << s.log();
   EXPECT_TRUE(Logged("Block 2 unchanged, not written.")) << s.log();
   EXPECT_TRUE(Logged("Backup of segment(s) 1, 2, 3, 4 of the receiver's flash: " + backup));
   EXPECT_TRUE(LoggedPrefix("Done, 65536 bytes written."));
@@ -502,13 +502,12 @@ TEST_F(RxSim, ABackupSaysWhichSegmentsItHoldsAndWritingItBackSelectsThem) {
   StartSim(receiver);
   Load(image);
   ReceiverWindowState& s = Connected(true);
-  s.chkReadFirst = true;
+  s.writeOptions.readFirst = true;
   s.SelectNone();
   s.ClickSegment(0);
   s.ClickSegment(3);
   const std::string backup = dir.file("backup.bin");
-  e().setBackupPath(backup);
-  ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
+  ASSERT_TRUE(jobs::Write(s, t.doc, backup)) << s.log();
   EXPECT_TRUE(Logged("Backup of segment(s) 1, 4 of the receiver's flash: " + backup)) << s.log();
   const std::string note = tolvarin::testing::ReadFile(backup + ".txt");
   EXPECT_NE(note.find("\nSegments: 1, 4\nSegment 1: $7FE00000-$7FE0FFFF\n"
@@ -525,8 +524,8 @@ TEST_F(RxSim, ABackupSaysWhichSegmentsItHoldsAndWritingItBackSelectsThem) {
     EXPECT_EQ(s.segment(seg).state,
               seg == 0 || seg == 3 ? SegmentState::Selected : SegmentState::Unselected)
         << seg;
-  s.chkReadFirst = false;
-  ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
+  s.writeOptions.readFirst = false;
+  ASSERT_TRUE(jobs::Write(s, t.doc)) << s.log();
   EXPECT_TRUE(StopAndDump().substr(0, 524288) == receiver);
 
   t.doc.data.Write(0x100, "x");
@@ -549,8 +548,8 @@ TEST_F(RxSim, ReadFirstBackupHoldsWhatTheReceiverHeldDespiteDamagedReplies) {
     int repeats;
   };
   const Case cases[] = {
-      {{"10"}, true, 2},                          // an equal chunk damaged once
-      {{"5"}, true, 1},                           // a changed chunk damaged once
+      {{"10"}, true, 2},                           // an equal chunk damaged once
+      {{"5"}, true, 1},                            // a changed chunk damaged once
       {{"10", "11", "12", "13", "14"}, false, 0},  // never two reads alike
   };
   for (const Case& c : cases) {
@@ -560,14 +559,12 @@ TEST_F(RxSim, ReadFirstBackupHoldsWhatTheReceiverHeldDespiteDamagedReplies) {
     StartSim(before, args);
     Load(changed);
     ReceiverWindowState& s = Connected(true);
-    s.chkReadFirst = true;
-    const std::string backup = dir.file("backup-" + std::to_string(c.damaged.size()) + "-" +
-                                        c.damaged.front() + ".bin");
-    e().setBackupPath(backup);
-    EXPECT_EQ(s.WriteCommand(t.doc), c.ok) << s.log();
+    s.writeOptions.readFirst = true;
+    const std::string backup =
+        dir.file("backup-" + std::to_string(c.damaged.size()) + "-" + c.damaged.front() + ".bin");
+    EXPECT_EQ(jobs::Write(s, t.doc, backup), c.ok) << s.log();
     if (c.ok) {
-      EXPECT_TRUE(Logged("Read first: " + std::to_string(c.repeats) +
-                         " chunk(s) needed a repeat."))
+      EXPECT_TRUE(Logged("Read first: " + std::to_string(c.repeats) + " chunk(s) needed a repeat."))
           << s.log();
       const std::string saved = tolvarin::testing::ReadFile(backup);
       ASSERT_EQ(saved.size(), 524288u);
@@ -596,7 +593,7 @@ TEST_F(RxSim, WriteProgramsOnlySelectedSegmentsAndReadsBackEqual) {
   s.SelectNone();
   s.ClickSegment(1);  // block 1: TPT
   s.ClickSegment(3);  // blocks 4 and 5: TSR and an erased block
-  ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
+  ASSERT_TRUE(jobs::Write(s, t.doc)) << s.log();
   EXPECT_TRUE(Logged("Skipping block $7FE00000-$7FE0FFFF"));
   EXPECT_TRUE(Logged("Erase block at $7FE10000"));
   EXPECT_TRUE(Logged("Erase block at $7FE40000"));
@@ -608,9 +605,9 @@ TEST_F(RxSim, WriteProgramsOnlySelectedSegmentsAndReadsBackEqual) {
   // Read back: the written blocks are the image, also the one marked empty; the others were
   // never touched.
   s.Open(false, t.doc);
-  s.chkSmart = false;
+  s.readOptions.smartIo = false;
   std::string back;
-  ASSERT_TRUE(s.ReadCommand(back));
+  ASSERT_TRUE(jobs::Read(s, back));
   for (int b : {1, 4, 5})
     EXPECT_TRUE(back.substr(b * 65536, 65536) == image.substr(b * 65536, 65536)) << b;
   for (int b : {0, 2, 3, 6, 7})
@@ -636,10 +633,10 @@ TEST_F(RxSim, WriteNeverErasesWhatItCannotPutBack) {
   Load(image);
   ASSERT_EQ(t.doc.blocks[0].name, "SAVE");
   ReceiverWindowState& s = Connected(true);
-  ASSERT_TRUE(s.chkSmart);  // "Ignore empty space"
+  ASSERT_TRUE(s.writeOptions.ignoreEmptySpace);  // "Ignore empty space"
   s.SelectNone();
   s.ClickSegment(0);
-  ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
+  ASSERT_TRUE(jobs::Write(s, t.doc)) << s.log();
   std::string back;
   for (uint32_t offset = 0; offset < 65536; offset += 256)
     back += e().ReadFlash(kFlashBase + offset);
@@ -648,9 +645,9 @@ TEST_F(RxSim, WriteNeverErasesWhatItCannotPutBack) {
   // An empty DataArea: nothing is erased for want of anything to write back.
   t.doc.data.Clear();
   s.SelectAll();
-  EXPECT_FALSE(s.WriteCommand(t.doc));
+  EXPECT_FALSE(jobs::Write(s, t.doc));
   EXPECT_EQ(LogLines().back(), "Aborted.");
-  s.Disconnect();
+  jobs::Disconnect(s);
   sim->Stop();
   EXPECT_EQ(sim->Stat("erases"), 3);  // the three sectors of block 0, once
 }
@@ -673,15 +670,15 @@ TEST_F(RxSim, DefaultWriteOfEveryFamilyComparesEqualAfterwards) {
     Load(image);
     ASSERT_EQ(t.doc.family, family);
     ReceiverWindowState& s = Connected(true);
-    ASSERT_TRUE(s.chkSmart);
-    s.chkVerify = false;  // the compare reads it all back
+    ASSERT_TRUE(s.writeOptions.ignoreEmptySpace);
+    s.writeOptions.verifyWrites = false;  // the compare reads it all back
     // The code block of segment 3 alone holds more words than the rest: it stays as it is.
     if (IsSelected(s.segment(2).state)) s.ClickSegment(2);
-    ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
+    ASSERT_TRUE(jobs::Write(s, t.doc)) << s.log();
     EXPECT_EQ(LogLines().back().rfind("Done, ", 0), 0u) << s.log();
-    EXPECT_EQ(s.CompareCommand(true, t.doc), 0u) << s.log();
+    EXPECT_EQ(jobs::Compare(s, true, t.doc), 0u) << s.log();
     EXPECT_TRUE(Logged("DataArea is equal.")) << s.log();
-    s.Disconnect();
+    jobs::Disconnect(s);
     sim->Stop();
     EXPECT_GT(sim->Stat("erases"), 0);
     EXPECT_EQ(sim->Stat("words_programmed_ff"), 0);
@@ -707,7 +704,7 @@ TEST_F(RxSim, VerifyCatchesAWordThatWillNotProgram) {
     s.ClickSegment(1);
     t.ui.clear();
     for (Answer a : c.answers) t.ui.queueAnswer(a);
-    EXPECT_EQ(s.WriteCommand(t.doc), c.completed) << s.log();
+    EXPECT_EQ(jobs::Write(s, t.doc), c.completed) << s.log();
     const auto shown = t.ui.shown();
     ASSERT_EQ(shown.size(), c.answers.size());
     EXPECT_EQ(shown[0].text, "Verify Error at $" + HexPad(stuck, 8));
@@ -725,7 +722,7 @@ TEST_F(RxSim, VerifyCatchesAWordThatWillNotProgram) {
       EXPECT_FALSE(LoggedPrefix("Done"));
       EXPECT_EQ(s.segment(1).state, SegmentState::Selected);
     }
-    s.Disconnect();
+    jobs::Disconnect(s);
     sim->Stop();
   }
 }
@@ -748,7 +745,7 @@ TEST_F(RxSim, AbortEndsReadAndWriteAsTheAbortButtonDoes) {
     for (int seg : c.segments) s.ClickSegment(seg);
     AbortAfter abort(e(), 65536);  // as the second block begins
     s.setObserver(&abort);
-    EXPECT_FALSE(s.WriteCommand(t.doc));
+    EXPECT_FALSE(jobs::Write(s, t.doc));
     s.setObserver(nullptr);
     EXPECT_EQ(LogLines().back().rfind(c.logged, 0), 0u) << s.log();
     if (c.finished >= 0) {
@@ -760,12 +757,12 @@ TEST_F(RxSim, AbortEndsReadAndWriteAsTheAbortButtonDoes) {
 
   // The read runs on a thread of its own; the abort comes from this one.
   s.Open(false, t.doc);
-  s.chkSmart = false;
+  s.readOptions.smartIo = false;
   ProgressSeen seen;
   s.setObserver(&seen);
   bool completed = true;
   std::string bytes = "old";
-  std::thread worker([&] { completed = s.ReadCommand(bytes); });
+  std::thread worker([&] { completed = jobs::Read(s, bytes); });
   while (seen.done.load() < 3 * 4096) std::this_thread::sleep_for(1ms);
   e().RequestAbort();
   worker.join();
@@ -784,11 +781,11 @@ TEST_F(RxSim, AReadOnAWorkerThreadReportsCopiesAndStopsOnTheWindowsAbort) {
   StartSim(image);
   Load(image);
   ReceiverWindowState& w = Connected(false);
-  w.chkSmart = false;
+  w.readOptions.smartIo = false;
   QueuedObserver queued;
   e().setObserver(&queued);
   e().setEventPump({});  // no event loop on a worker thread
-  const TransferOptions options = w.transferOptions();
+  const ReadOptions options = w.readOptions;
 
   std::string bytes = "old";
   bool completed = true;
@@ -843,10 +840,10 @@ TEST_F(RxSim, ASectorThatDoesNotEraseStopsTheWriteAndEraseDataArea) {
     ReceiverWindowState& s = Connected(true);
     s.SelectNone();
     s.ClickSegment(1);
-    s.chkVerify = verify;
+    s.writeOptions.verifyWrites = verify;
     t.ui.clear();
     t.ui.queueAnswer(Answer::Abort);  // for a verify error, which must not come
-    EXPECT_FALSE(s.WriteCommand(t.doc));
+    EXPECT_FALSE(jobs::Write(s, t.doc));
     EXPECT_EQ(e().eraseFailures(), 1);
     EXPECT_TRUE(Logged("Erase failed at $7FE10000")) << s.log();
     EXPECT_FALSE(Logged("Erase block at $7FE10000"));
@@ -858,7 +855,7 @@ TEST_F(RxSim, ASectorThatDoesNotEraseStopsTheWriteAndEraseDataArea) {
     // The answer left unused goes, so that the next question gets its own.
     t.ui.ask({}, Buttons::AbortRetryIgnore, Icon::None, Answer::Abort);
     t.ui.clear();
-    s.Disconnect();
+    jobs::Disconnect(s);
     sim->Stop();
     EXPECT_EQ(sim->Stat("words_programmed"), 0);
   }
@@ -900,7 +897,7 @@ TEST_F(RxSim, ASectorThatDoesNotEraseStopsTheWriteAndEraseDataArea) {
     PercentsSeen seen;
     w2.setObserver(&seen);
     t.ui.queueAnswer(Answer::Yes);
-    EXPECT_EQ(w2.EraseDataArea(), c.erased);
+    EXPECT_EQ(jobs::EraseDataArea(w2), c.erased);
     EXPECT_EQ(seen.percents, c.percents);
     w2.setObserver(nullptr);
     std::vector<std::string> lines = LogLines();
@@ -908,7 +905,7 @@ TEST_F(RxSim, ASectorThatDoesNotEraseStopsTheWriteAndEraseDataArea) {
     // The closing line carries the time taken.
     if (!lines.empty()) lines.back() = lines.back().substr(0, lines.back().find(" ("));
     EXPECT_EQ(lines, c.lines) << w2.log();
-    w2.Disconnect();
+    jobs::Disconnect(w2);
     sim->Stop();
     EXPECT_EQ(sim->Stat("erases"), c.erases);
     if (c.erases == 1) {
@@ -932,15 +929,15 @@ TEST_F(RxSim, AnEraseLeftHalfwayIsResetBeforeTheNextOne) {
     StartSim(image, {"--corrupt-reply", "7"});
     ReceiverWindowState& s = Connected(true);
     t.ui.queueAnswer(Answer::Yes);
-    EXPECT_FALSE(s.EraseDataArea());
+    EXPECT_FALSE(jobs::EraseDataArea(s));
     EXPECT_TRUE(Logged("Erase failed at $7FE00000")) << s.log();
     if (newSession) {
-      s.Disconnect();
+      jobs::Disconnect(s);
       Connected(true);
     }
     t.ui.queueAnswer(Answer::Yes);
-    EXPECT_TRUE(window->EraseDataArea()) << window->log();
-    window->Disconnect();
+    EXPECT_TRUE(jobs::EraseDataArea(*window)) << window->log();
+    jobs::Disconnect(*window);
     EXPECT_TRUE(StopAndDump().substr(0, 524288) == std::string(524288, '\xFF'));
   }
 }
@@ -952,7 +949,7 @@ TEST_F(RxSim, CompareNarrowsTheSelectionAndTheNextWriteProgramsOnlyThat) {
   changed[4 * 65536 + 0x50] = 0x42;  // block 4, segment 3
   Load(changed);
   ReceiverWindowState& s = Connected(true);
-  const uint32_t r = s.CompareCommand(true, t.doc);
+  const uint32_t r = jobs::Compare(s, true, t.doc);
   EXPECT_EQ(r, kCompareDataArea | 1u);
   EXPECT_TRUE(Logged("Block 4 mismatched."));
   EXPECT_TRUE(Logged("DataArea is not equal."));
@@ -960,28 +957,28 @@ TEST_F(RxSim, CompareNarrowsTheSelectionAndTheNextWriteProgramsOnlyThat) {
   for (int seg = 0; seg < 5; ++seg)
     EXPECT_EQ(s.segment(seg).state, seg == 3 ? SegmentState::Selected : SegmentState::Unselected);
 
-  ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
+  ASSERT_TRUE(jobs::Write(s, t.doc)) << s.log();
   EXPECT_TRUE(Logged("Skipping block $7FE20000-$7FE2FFFF"));
   EXPECT_TRUE(e().ReadFlash(0x7FE40000) == changed.substr(4 * 65536, 256));
 
   // The write emptied the selection: another Write or Compare has nothing to do and says so.
   t.ui.clear();
-  EXPECT_FALSE(s.WriteCommand(t.doc));
+  EXPECT_FALSE(jobs::Write(s, t.doc));
   ASSERT_EQ(t.ui.shown().size(), 1u);
   EXPECT_EQ(t.ui.shown()[0].text, "Nothing selected to write.");
   EXPECT_EQ(t.ui.shown()[0].icon, Icon::Critical);
-  EXPECT_EQ(s.CompareCommand(false, t.doc), kCompareAborted);
+  EXPECT_EQ(jobs::Compare(s, false, t.doc), kCompareAborted);
   EXPECT_EQ(LogLines().back(), "Nothing selected to compare.");
   EXPECT_FALSE(Logged("DataArea is equal."));
   // The next receiver connected starts from the image's own selection.
-  s.Disconnect();
-  ASSERT_TRUE(s.Connect());
+  jobs::Disconnect(s);
+  ASSERT_TRUE(jobs::Connect(s));
   for (int seg = 0; seg < 5; ++seg)
-    EXPECT_EQ(s.segment(seg).state, SegmentHasData(t.doc, seg, false) ? SegmentState::Selected
-                                                                        : SegmentState::Unselected)
+    EXPECT_EQ(s.segment(seg).state,
+              SegmentHasData(t.doc, seg, false) ? SegmentState::Selected : SegmentState::Unselected)
         << seg;
   EXPECT_TRUE(IsSelected(s.segment(0).state));
-  s.Disconnect();
+  jobs::Disconnect(s);
   sim->Stop();
   EXPECT_EQ(sim->Stat("erases"), 1);
   EXPECT_EQ(sim->Stat("erase_7FE40000"), 1);
@@ -1000,9 +997,9 @@ TEST_F(RxSim, ReceiverFailingMidReadHandsBackNothingAndLeavesTheImageAlone) {
     StartSim(image, c.fault);
     t.doc.data.Assign(image);
     ReceiverWindowState& s = Connected(false);
-    s.chkSmart = false;
+    s.readOptions.smartIo = false;
     std::string bytes = "old";
-    EXPECT_FALSE(s.ReadCommand(bytes));
+    EXPECT_FALSE(jobs::Read(s, bytes));
     EXPECT_TRUE(Logged(c.where)) << s.log();
     EXPECT_EQ(LogLines().back(), "Aborted.");
     EXPECT_TRUE(bytes.empty());
@@ -1021,7 +1018,7 @@ TEST_F(RxSim, EepromReadWriteEraseAndCompare) {
 
   ReceiverWindowState& s = Connected(false);
   t.ui.queueFile(dir.file("read.bin"));
-  ASSERT_TRUE(s.EepromCommand(false));
+  ASSERT_TRUE(jobs::Eeprom(s, false));
   EXPECT_TRUE(tolvarin::testing::ReadFile(dir.file("read.bin")) == eeprom);
   EXPECT_TRUE(LoggedPrefix("Done, 2048 bytes read."));
   EXPECT_EQ(t.ui.choosers().back().proposed, "Eeprom.bin");
@@ -1034,27 +1031,27 @@ TEST_F(RxSim, EepromReadWriteEraseAndCompare) {
   other[1000] = 'x';
   tolvarin::testing::WriteFile(dir.file("other.bin"), other);
   t.ui.queueFile(dir.file("other.bin"));
-  ASSERT_TRUE(s.EepromCommand(false));
+  ASSERT_TRUE(jobs::Eeprom(s, false));
   EXPECT_TRUE(LoggedPrefix("Done, 2048 bytes written."));
   t.ui.queueFile(dir.file("other.bin"));
-  EXPECT_TRUE(s.CompareEeprom());
+  EXPECT_TRUE(jobs::CompareEeprom(s));
   EXPECT_TRUE(Logged("eeprom in receiver is equal to " + dir.file("other.bin")));
   t.ui.queueFile(dir.file("read.bin"));
-  EXPECT_FALSE(s.CompareEeprom());
+  EXPECT_FALSE(jobs::CompareEeprom(s));
   EXPECT_TRUE(Logged("eeprom in receiver is NOT equal to " + dir.file("read.bin")));
 
   // A wrong-sized file is refused before anything is sent.
   tolvarin::testing::WriteFile(dir.file("short.bin"), std::string(2047, 'a'));
   t.ui.clear();
   t.ui.queueFile(dir.file("short.bin"));
-  EXPECT_FALSE(s.EepromCommand(false));
+  EXPECT_FALSE(jobs::Eeprom(s, false));
   ASSERT_EQ(t.ui.shown().size(), 1u);
   EXPECT_EQ(t.ui.shown()[0].text,
             "Corrupt Eeprom file.\r\nFile size is  2047 bytes instead of 2048 bytes\r\nAborting!");
 
   t.ui.queueAnswer(Answer::Yes);
-  ASSERT_TRUE(s.EepromCommand(true));
-  s.Disconnect();
+  ASSERT_TRUE(jobs::Eeprom(s, true));
+  jobs::Disconnect(s);
   StopAndDump();
   EXPECT_TRUE(tolvarin::testing::ReadFile(dir.file("ee-dump.bin")) == std::string(2048, '\0'));
   EXPECT_EQ(sim->Stat("cmd_write_eeprom"), 32);
@@ -1090,11 +1087,11 @@ TEST_F(RxSim, VerifiedEepromReadsAndCompareSeeThroughADamagedReply) {
     const std::string out = dir.file("read-" + std::to_string(&c - cases) + ".bin");
     if (c.mode == Compare) {
       t.ui.queueFile(dir.file("ee.bin"));
-      EXPECT_EQ(s.CompareEeprom(), c.ok) << s.log();
+      EXPECT_EQ(jobs::CompareEeprom(s), c.ok) << s.log();
     } else {
-      s.chkVerifyReads = c.mode == Verified;
+      s.readOptions.verifyReads = c.mode == Verified;
       t.ui.queueFile(out);
-      EXPECT_EQ(s.EepromCommand(false), c.ok) << s.log();
+      EXPECT_EQ(jobs::Eeprom(s, false), c.ok) << s.log();
       if (c.ok) {
         EXPECT_EQ(tolvarin::testing::ReadFile(out) == eeprom, c.mode == Verified);
       }
@@ -1103,7 +1100,7 @@ TEST_F(RxSim, VerifiedEepromReadsAndCompareSeeThroughADamagedReply) {
     if (!c.ok) {
       EXPECT_EQ(LogLines().back(), "Aborted.");
     }
-    s.Disconnect();
+    jobs::Disconnect(s);
     sim->Stop();
     EXPECT_EQ(sim->Stat("corrupted_replies"), static_cast<int64_t>(c.damaged.size()));
   }
