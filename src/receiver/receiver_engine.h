@@ -18,11 +18,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/document.h"
 #include "core/services.h"
 #include "receiver/segments.h"
+#include "receiver/transport.h"
 #include "serial/serial_port.h"
 
 namespace tolvarin::receiver {
@@ -153,7 +155,8 @@ class ReceiverEngine {
  public:
   // The port lets the user interface's pending events through while it waits, unless
   // setEventPump says otherwise.
-  explicit ReceiverEngine(const Services& services);
+  // transport: the line to the receiver; without one, a serial port.
+  explicit ReceiverEngine(const Services& services, std::unique_ptr<Transport> transport = {});
   ~ReceiverEngine();
   ReceiverEngine(const ReceiverEngine&) = delete;
   ReceiverEngine& operator=(const ReceiverEngine&) = delete;
@@ -186,7 +189,7 @@ class ReceiverEngine {
     operationStatus_ = OperationStatus::None;
     eraseFailures_ = 0;
   }
-  const serial::CommPort& port() const { return port_; }
+  const Transport& transport() const { return port_; }
 
   // Sets the abort flag without asking; safe from any thread.
   void RequestAbort() { abort_.store(true); }
@@ -322,7 +325,8 @@ class ReceiverEngine {
 
   const Services& services_;
   serial::EventPump pump_;
-  serial::CommPort port_;
+  std::unique_ptr<Transport> transport_;
+  Transport& port_;  // *transport_
   ReceiverObserver* observer_ = nullptr;
   LinkSettings link_;
   std::string knownIdLocations_;

@@ -1,5 +1,6 @@
-// The receiver engine and the Receiver I/O window's state against the simulated receiver on a
-// real pseudo-terminal.
+// The receiver engine and the Receiver I/O window's state against the simulated receiver: in
+// this process behind the engine's transport (RxSim), and end to end, the simulator program on
+// a real pseudo-terminal (RxPty).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "receiver/receiver_window_state.h"
 #include "sample_image.h"
 #include "state_jobs.h"
+#include "support/model_receiver.h"
 #include "support/receiver_sim_process.h"
 #include "test_support.h"
 
@@ -102,10 +104,37 @@ class QueuedObserver : public ReceiverObserver {
   std::atomic<int> otherThreadPosts{0};
 };
 
+// The simulated receiver a test talks to, started with the simulator program's options.
+class SimReceiver {
+ public:
+  virtual ~SimReceiver() = default;
+  virtual bool Start() = 0;
+  virtual int Stop() = 0;
+  virtual int64_t Stat(const std::string& key) const = 0;
+  virtual const std::string& devicePath() const = 0;
+  virtual const std::string& error() const = 0;
+};
+
+template <typename Impl>
+class SimOf : public SimReceiver {
+ public:
+  explicit SimOf(std::vector<std::string> options) : impl_(std::move(options)) {}
+  bool Start() override { return impl_.Start(); }
+  int Stop() override { return impl_.Stop(); }
+  int64_t Stat(const std::string& key) const override { return impl_.Stat(key); }
+  const std::string& devicePath() const override { return impl_.devicePath(); }
+  const std::string& error() const override { return impl_.error(); }
+
+ private:
+  Impl impl_;
+};
+
 struct RxSim : ::testing::Test {
   tolvarin::testing::TestReceiverImage t;
   tolvarin::testing::TempDir dir;
-  std::unique_ptr<ReceiverSimProcess> sim;
+  // The simulator program on a pseudo-terminal instead of the model in this process.
+  bool endToEnd = false;
+  std::unique_ptr<SimReceiver> sim;
   std::unique_ptr<ReceiverEngine> engine;
   std::unique_ptr<ReceiverWindowState> window;
 
@@ -122,7 +151,11 @@ struct RxSim : ::testing::Test {
       options.insert(options.end(), {"--image", dir.file("flash.bin")});
     }
     options.insert(options.end(), {"--erase-ms", "5", "--dump-flash", dir.file("dump.bin")});
-    sim = std::make_unique<ReceiverSimProcess>(options);
+    sim.reset();  // the one before leaves its line first
+    if (endToEnd)
+      sim = std::make_unique<SimOf<ReceiverSimProcess>>(options);
+    else
+      sim = std::make_unique<SimOf<tolvarin::testing::ModelReceiver>>(options);
     ASSERT_TRUE(sim->Start()) << sim->error();
   }
   void Load(const std::string& image) {
@@ -130,13 +163,17 @@ struct RxSim : ::testing::Test {
     t.Scan();
   }
   ReceiverEngine& e() { return *engine; }
+  std::unique_ptr<ReceiverEngine> NewEngine() {
+    return std::make_unique<ReceiverEngine>(
+        t.svc, endToEnd ? nullptr : tolvarin::testing::ModelReceiver::MakeTransport());
+  }
   // An engine on the simulator's port with its window state, opened in the given mode over
   // the loaded image, not yet connected. The remembered ID positions are the fixture's
   // (none unless a test sets them: no ID reads on Connect).
   ReceiverWindowState& Session(bool writeMode, const std::string& speed = "115200") {
     ClosePort();
     window.reset();
-    engine = std::make_unique<ReceiverEngine>(t.svc);
+    engine = NewEngine();
     engine->setKnownIdLocations(t.knownIdLocations);
     window = std::make_unique<ReceiverWindowState>(t.svc, *engine);
     engine->setObserver(window.get());
@@ -188,7 +225,12 @@ struct RxSim : ::testing::Test {
   }
 };
 
-TEST_F(RxSim, ConnectsChangesSpeedTestsAndDisconnectsAtEachSpeed) {
+// End to end: the serial port, the line's waits and the simulator program.
+struct RxPty : RxSim {
+  RxPty() { endToEnd = true; }
+};
+
+TEST_F(RxPty, ConnectsChangesSpeedTestsAndDisconnectsAtEachSpeed) {
   for (const char* speed : {"38400", "115200"}) {
     StartSim(samples::MakeSampleImage(Firmware()));
     t.knownIdLocations = "1540477";
@@ -223,7 +265,7 @@ TEST_F(RxSim, ConnectsChangesSpeedTestsAndDisconnectsAtEachSpeed) {
   }
 }
 
-TEST_F(RxSim, SilentReceiverLeavesThePortClosed) {
+TEST_F(RxPty, SilentReceiverLeavesThePortClosed) {
   StartSim("", {"--no-access"});
   ReceiverWindowState& s = Session(false);
   EXPECT_FALSE(jobs::Connect(s));
@@ -240,7 +282,7 @@ TEST_F(RxSim, SilentReceiverLeavesThePortClosed) {
                                     0),
             0u)
       << s.log();
-  EXPECT_FALSE(e().port().isOpen());
+  EXPECT_FALSE(e().transport().isOpen());
   EXPECT_FALSE(s.lights().portOpen);
   // The port can be opened again at once.
   EXPECT_TRUE(e().OpenPort("9600")) << s.log();
@@ -256,7 +298,7 @@ TEST_F(RxSim, AFailedConnectionTestIsReportedAndTheWindowStaysConnected) {
   EXPECT_TRUE(s.lights().connected);
 }
 
-TEST_F(RxSim, APortThatDoesNotOpenIsNamedWithItsDevice) {
+TEST_F(RxPty, APortThatDoesNotOpenIsNamedWithItsDevice) {
   engine = std::make_unique<ReceiverEngine>(t.svc);
   window = std::make_unique<ReceiverWindowState>(t.svc, *engine);
   engine->setObserver(window.get());
@@ -776,7 +818,7 @@ TEST_F(RxSim, AbortEndsReadAndWriteAsTheAbortButtonDoes) {
 // A window runs the engine on a worker thread: the engine's reports reach the window's thread
 // as queued copies, the window's state is drawn from those alone, the Abort question is asked
 // on the window's thread and its answer stops the read there.
-TEST_F(RxSim, AReadOnAWorkerThreadReportsCopiesAndStopsOnTheWindowsAbort) {
+TEST_F(RxPty, AReadOnAWorkerThreadReportsCopiesAndStopsOnTheWindowsAbort) {
   const std::string image = samples::MakeSampleImage({});
   StartSim(image);
   Load(image);
