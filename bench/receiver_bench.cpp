@@ -22,6 +22,7 @@
 #include "receiver/receiver_job.h"
 #include "receiver/receiver_window_state.h"
 #include "sample_image.h"
+#include "support/engine_probe.h"
 #include "support/memory_settings_store.h"
 #include "support/receiver_sim_process.h"
 #include "support/scripted_ui.h"
@@ -103,7 +104,7 @@ int main() {
     Measure m(sim);
     std::string block;
     for (uint32_t offset = 0; offset < 65536; offset += 256)
-      block += rx.ReadFlash(receiver::kFlashBase + offset);
+      block += receiver::EngineProbe::ReadFlash(rx, receiver::kFlashBase + offset);
     m.Report("Reading 64 KB of flash (256 x 256-byte reads)");
     if (block != firmware.substr(0, 65536)) {
       std::fprintf(stderr, "read back differs\n");
@@ -122,7 +123,9 @@ int main() {
       const std::string word = data.substr(offset, 4);
       if (word == "\xFF\xFF\xFF\xFF") continue;
       ++words;
-      if (!rx.AutoSelectFlash() || !rx.WriteFlash(base + offset, word, false)) ++failed;
+      if (!receiver::EngineProbe::AutoSelectFlash(rx) ||
+          !receiver::EngineProbe::WriteFlash(rx, base + offset, word, false))
+        ++failed;
     }
     m.Report("Programming 4 KB without verify (unlock prefix + write per non-$FF word)");
     std::printf("  words programmed   %8d  (%d failed)\n", words, failed);

@@ -365,7 +365,7 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
     }
   }
   if (engine.connected()) rs.Run(receiver::DisconnectJob{link});
-  if (engine.portOpen()) engine.ClosePort();
+  if (engine.portOpen()) rs.Run(receiver::StepJob{receiver::StepJob::Step::ClosePort, link, {}});
   if (g_interrupted) return 128 + g_interrupted;
   return status;
 }

@@ -164,7 +164,6 @@ class ReceiverEngine {
   void setObserver(ReceiverObserver* o) { observer_ = o; }
   // Set while no command runs.
   void setEventPump(serial::EventPump pump);
-  void setLink(const LinkSettings& link) { link_ = link; }
   const LinkSettings& link() const { return link_; }
   // Receiver-ID search positions, most recently found first (comma list). Handed in before a
   // command and read back after it.
@@ -199,6 +198,26 @@ class ReceiverEngine {
   void TogglePortOpen();
   void ToggleConnected();
 
+  // Whether the connection test of the last Connect passed.
+  bool lastConnectionTestPassed() const { return connectionTestPassed_; }
+  // How long the connection test's one exchange took, in seconds (0 before any test).
+  double lastTestSeconds() const { return lastTestSeconds_; }
+  // The image's firmware ID against the receiver's, asking on a mismatch; false on No. For the
+  // full-firmware box, while no job runs.
+  bool IdCheckPasses(const Document& image);
+
+  // Pauses of the erase status poll, shortened only by tests and benchmarks.
+  std::chrono::milliseconds eraseFirstPause{400};
+  std::chrono::milliseconds erasePollPause{200};
+
+ private:
+  // The operations are carried out only by RunJob, which owns the engine while a job runs;
+  // the chip primitives are reached one at a time only by tests and benchmarks.
+  friend struct JobRunner;
+  friend class EngineProbe;
+
+  void setLink(const LinkSettings& link) { link_ = link; }
+
   // ---- Protocol and link --------------------------------------------------------------------
   std::string ReadResponse(int32_t maximum, bool quiet);
   bool ReadWriteFlash(const std::string& command, const std::string& expected);
@@ -212,10 +231,6 @@ class ReceiverEngine {
   // the sequence (the log says so); with skipIdAfterFailedTest the receiver-ID reads, which
   // would each wait out a silent receiver, are left out then.
   bool Connect(bool skipIdAfterFailedTest = false);
-  // Whether the connection test of the last Connect passed.
-  bool lastConnectionTestPassed() const { return connectionTestPassed_; }
-  // How long the connection test's one exchange took, in seconds (0 before any test).
-  double lastTestSeconds() const { return lastTestSeconds_; }
   // True when the port was closed after leaving service mode. A link that is not connected
   // but still has its port open (a receiver gone from the line) has its port closed.
   bool Disconnect();
@@ -261,14 +276,7 @@ class ReceiverEngine {
   std::string GetReceiverId(const std::string& line);
   std::string FindBeginningId(int64_t position);
   Answer IdMismatchPrompt(const std::string& fileId);
-  // The image's firmware ID against the receiver's, asking on a mismatch; false on No.
-  bool IdCheckPasses(const Document& image);
 
-  // Pauses of the erase status poll, shortened only by tests and benchmarks.
-  std::chrono::milliseconds eraseFirstPause{400};
-  std::chrono::milliseconds erasePollPause{200};
-
- private:
   const std::string& T(int i) const { return services_.T(i); }
   UserInterface& ui() const { return services_.ui; }
   void LogItem(const std::string& text, double seconds = 0);

@@ -2,9 +2,8 @@
 #include "receiver/receiver_job.h"
 
 namespace tolvarin::receiver {
-namespace {
 
-struct Runner {
+struct JobRunner {
   ReceiverEngine& e;
 
   JobResult operator()(const ConnectJob& j) const {
@@ -71,10 +70,8 @@ struct Runner {
   }
 };
 
-}  // namespace
-
 JobResult RunJob(ReceiverEngine& engine, const ReceiverJob& job) {
-  return std::visit(Runner{engine}, job);
+  return std::visit(JobRunner{engine}, job);
 }
 
 }  // namespace tolvarin::receiver

@@ -21,6 +21,7 @@
 #include "receiver/receiver_window_state.h"
 #include "sample_image.h"
 #include "state_jobs.h"
+#include "support/engine_probe.h"
 #include "support/model_receiver.h"
 #include "support/receiver_sim_process.h"
 #include "test_support.h"
@@ -180,7 +181,6 @@ struct RxSim : ::testing::Test {
     window->Open(writeMode, t.doc);
     window->devicePath = sim->devicePath();
     window->speedOption = speed;
-    engine->setLink(window->linkSettings());
     engine->eraseFirstPause = 10ms;
     engine->erasePollPause = 5ms;
     return *window;
@@ -215,7 +215,7 @@ struct RxSim : ::testing::Test {
   void ClosePort() {
     if (!engine) return;
     window->setObserver(nullptr);  // a test's observer may be gone by now
-    if (engine->portOpen()) engine->ClosePort();
+    if (engine->portOpen()) EngineProbe::ClosePort(*engine);
   }
   void TearDown() override { ClosePort(); }
   std::string StopAndDump() {
@@ -249,7 +249,7 @@ TEST_F(RxPty, ConnectsChangesSpeedTestsAndDisconnectsAtEachSpeed) {
     EXPECT_EQ(e().receiverCaption(), "DSX6072 V1.23 (PHI-DSX6072-SAMPLE)");
 
     // The command box: the line as typed, then the reply.
-    e().ManualCommand("09E");
+    s.Run(s.stepJob(StepJob::Step::Command, "09E"));
     EXPECT_EQ(LogLines()[LogLines().size() - 2], "> 09E");
     EXPECT_EQ(LogLines().back(), "< 09");
     jobs::OpenPortButton(s);  // already open
@@ -276,7 +276,7 @@ TEST_F(RxPty, SilentReceiverLeavesThePortClosed) {
   EXPECT_EQ(lines[2], "No response data");
   // A device that opened but refused the line settings is let go again, so the next try
   // is not met with "Port in use.".
-  EXPECT_FALSE(e().OpenPort("12345"));
+  EXPECT_FALSE(EngineProbe::OpenPort(e(), "12345"));
   EXPECT_EQ(LogLines().back().rfind(sim->devicePath() + ": Error (" + std::to_string(EINVAL) +
                                         "): CommOpen (BuildCommDCB)",
                                     0),
@@ -285,7 +285,7 @@ TEST_F(RxPty, SilentReceiverLeavesThePortClosed) {
   EXPECT_FALSE(e().transport().isOpen());
   EXPECT_FALSE(s.lights().portOpen);
   // The port can be opened again at once.
-  EXPECT_TRUE(e().OpenPort("9600")) << s.log();
+  EXPECT_TRUE(EngineProbe::OpenPort(e(), "9600")) << s.log();
 }
 
 TEST_F(RxSim, AFailedConnectionTestIsReportedAndTheWindowStaysConnected) {
@@ -303,8 +303,8 @@ TEST_F(RxPty, APortThatDoesNotOpenIsNamedWithItsDevice) {
   window = std::make_unique<ReceiverWindowState>(t.svc, *engine);
   engine->setObserver(window.get());
   const std::string prefix = dir.file("nodev");
-  engine->setLink({"COM1", prefix, "9600"});
-  EXPECT_FALSE(engine->OpenPort("9600"));
+  EngineProbe::SetLink(*engine, {"COM1", prefix, "9600"});
+  EXPECT_FALSE(EngineProbe::OpenPort(*engine, "9600"));
   EXPECT_EQ(LogLines().back(), "COM1 (" + prefix + "1): Error (" + std::to_string(ENOENT) +
                                    "): CommOpen (CreateFile) - No such file or directory");
 }
@@ -374,7 +374,7 @@ TEST_F(RxSim, ReceiverIdFromRememberedPositionsOrTheIdentificationLine) {
   StartSim("");
   t.knownIdLocations = "";
   Connected(false);
-  EXPECT_EQ(e().GetReceiverId(""), "No ID Found");
+  EXPECT_EQ(EngineProbe::GetReceiverId(e(), ""), "No ID Found");
   EXPECT_EQ(LogLines().back(), "Receiver Firmware : No ID Found(from Eeprom)");
 }
 
@@ -422,9 +422,9 @@ TEST_F(RxSim, FullFirmwareIdMismatchIsAskedWhenTickedAndBeforeTheWrite) {
   // is not taken for this one's.
   StartSim("");
   s.devicePath = sim->devicePath();
-  e().setLink(s.linkSettings());
-  ASSERT_TRUE(e().OpenPort("9600")) << s.log();
-  ASSERT_FALSE(e().EnterServiceMode(true).empty());
+  EngineProbe::SetLink(e(), s.linkSettings());
+  ASSERT_TRUE(EngineProbe::OpenPort(e(), "9600")) << s.log();
+  ASSERT_FALSE(EngineProbe::EnterServiceMode(e()).empty());
   EXPECT_EQ(e().receiverId(), "");
   EXPECT_FALSE(e().IdCheckPasses(t.doc));
 }
@@ -681,7 +681,7 @@ TEST_F(RxSim, WriteNeverErasesWhatItCannotPutBack) {
   ASSERT_TRUE(jobs::Write(s, t.doc)) << s.log();
   std::string back;
   for (uint32_t offset = 0; offset < 65536; offset += 256)
-    back += e().ReadFlash(kFlashBase + offset);
+    back += EngineProbe::ReadFlash(e(), kFlashBase + offset);
   EXPECT_TRUE(back == image.substr(0, 65536));
 
   // An empty DataArea: nothing is erased for want of anything to write back.
@@ -827,13 +827,15 @@ TEST_F(RxPty, AReadOnAWorkerThreadReportsCopiesAndStopsOnTheWindowsAbort) {
   QueuedObserver queued;
   e().setObserver(&queued);
   e().setEventPump({});  // no event loop on a worker thread
-  const ReadOptions options = w.readOptions;
+  const ReceiverJob job = w.readJob();
 
   std::string bytes = "old";
   bool completed = true;
   std::thread worker([&] {
     queued.posterId = std::this_thread::get_id();
-    completed = e().ReadCommand(options, bytes);
+    JobResult r = RunJob(e(), job);
+    completed = r.ok;
+    bytes = std::move(r.bytes);
   });
   bool sawRunning = false, asked = false, buttonsOffWhileRunning = false;
   for (;;) {
@@ -1001,7 +1003,7 @@ TEST_F(RxSim, CompareNarrowsTheSelectionAndTheNextWriteProgramsOnlyThat) {
 
   ASSERT_TRUE(jobs::Write(s, t.doc)) << s.log();
   EXPECT_TRUE(Logged("Skipping block $7FE20000-$7FE2FFFF"));
-  EXPECT_TRUE(e().ReadFlash(0x7FE40000) == changed.substr(4 * 65536, 256));
+  EXPECT_TRUE(EngineProbe::ReadFlash(e(), 0x7FE40000) == changed.substr(4 * 65536, 256));
 
   // The write emptied the selection: another Write or Compare has nothing to do and says so.
   t.ui.clear();
@@ -1047,7 +1049,7 @@ TEST_F(RxSim, ReceiverFailingMidReadHandsBackNothingAndLeavesTheImageAlone) {
     EXPECT_TRUE(bytes.empty());
     EXPECT_TRUE(t.doc.data.bytes() == image);
     EXPECT_EQ(e().operationStatus(), OperationStatus::AbortedOrFailed);
-    e().ClosePort();
+    EngineProbe::ClosePort(e());
     sim->Stop();
   }
 }

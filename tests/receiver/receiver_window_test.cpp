@@ -64,7 +64,8 @@ struct RxWindow : ::testing::Test {
     session->engine.erasePollPause = 5ms;
   }
   void TearDown() override {
-    if (session && session->engine.portOpen()) session->engine.ClosePort();
+    if (session && session->engine.portOpen())
+      RunJob(session->engine, StepJob{StepJob::Step::ClosePort, {}, {}});
   }
   std::unique_ptr<ReceiverWindow> Open(bool writeMode) {
     auto w = std::make_unique<ReceiverWindow>(*session, svc, writeMode, image, knownIds);
