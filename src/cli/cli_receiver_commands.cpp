@@ -312,7 +312,8 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
   InterruptGuard guard(engine);
   // Unattended, a receiver that failed the connection test is not given an operation: each
   // of its exchanges would only wait out the silence, and a write would erase regardless.
-  if (!rs.Run(receiver::ConnectJob{link, true}).ok) return kFailed;
+  const receiver::JobResult connect = rs.Run(receiver::ConnectJob{link, true});
+  if (!connect.ok) return kFailed;
   int status = kFailed;
   std::optional<receiver::ReceiverJob> job;
   if (name == "read") {
@@ -332,7 +333,7 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
   } else if (name == "eeprom-compare") {
     job = receiver::EepromJob{receiver::EepromJob::Action::Compare, {}};
   }
-  if (!engine.lastConnectionTestPassed()) {
+  if (!connect.facts.connectionTestPassed) {
     Fail(kFailed, s.svc.T(msg::kErrorTestingConnection));
   } else if (g_interrupted) {
     rs.LogItem(s.svc.T(msg::kAborted));
@@ -350,22 +351,22 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
           ReportWriteError(s.svc, file, error);
       }
     } else if (name == "write") {
-      if (r.ok && engine.eraseFailures() == 0) status = kOk;
-      if (engine.eraseFailures() > 0)
-        Fail(kFailed, std::to_string(engine.eraseFailures()) +
+      if (r.ok && r.facts.eraseFailures == 0) status = kOk;
+      if (r.facts.eraseFailures > 0)
+        Fail(kFailed, std::to_string(r.facts.eraseFailures) +
                           " sector erase(s) did not complete; check the log before using the "
                           "receiver");
     } else if (name == "erase-data-area") {
       if (r.ok)
         status = kOk;
-      else if (engine.eraseFailures() > 0)
+      else if (r.facts.eraseFailures > 0)
         Fail(kFailed, "the data area was not erased completely");
     } else if (r.ok) {
       status = kOk;
     }
   }
-  if (engine.connected()) rs.Run(receiver::DisconnectJob{link});
-  if (engine.portOpen()) rs.Run(receiver::StepJob{receiver::StepJob::Step::ClosePort, link, {}});
+  if (rs.facts().connected) rs.Run(receiver::DisconnectJob{link});
+  if (rs.facts().portOpen) rs.Run(receiver::StepJob{receiver::StepJob::Step::ClosePort, link, {}});
   if (g_interrupted) return 128 + g_interrupted;
   return status;
 }

@@ -1,16 +1,18 @@
 // The receiver engine: the link to the receiver in service mode and the flash and EEPROM
-// operations, on a serial port of its own. What a window shows of it (lamps, options, segment
-// bar, log) lives in ReceiverWindowState; the engine reports to it through a ReceiverObserver.
+// operations, over a transport of its own (a serial port in the program). What a window shows
+// of it (lamps, options, segment bar, log) lives in ReceiverWindowState; the engine reports to
+// it through a ReceiverObserver. Its operations are carried out only by RunJob (receiver_job.h).
 //
-// Threading: an engine may run its commands on a thread of its own (one command at a time).
+// Threading: an engine belongs to the thread running its job, one job at a time; a window's
+// worker owns it from the job's start until it is joined, and what others read of it comes
+// back as a copy (EngineFacts) with the job's result.
 // It reaches the user only through the services' UserInterface, never touches the settings,
 // and reports only through the observer, every call carrying copies; all of these are called
 // on the engine's thread, so a window's seam hands questions over to its own thread and
 // forwards observer calls as queued signals. The port's waits let the user interface's events
 // through unless setEventPump gives it another pump or none, as a worker thread needs. A write
 // works on its own copy of the image and a read hands its bytes back; the caller adopts them.
-// The one thing another thread may touch while a command runs is the abort flag
-// (RequestAbort).
+// The one thing another thread may touch while a job runs is the abort flag (RequestAbort).
 #pragma once
 
 #include <array>
@@ -151,6 +153,26 @@ inline constexpr uint32_t kCompareDataArea = 0x20;
 inline constexpr uint32_t kCompareFirmware = 0x40;
 inline constexpr uint32_t kCompareAborted = 0x80;
 
+// The engine's state as a job left it, taken by the job's own thread: what the window and the
+// command line read afterwards, so that no other thread reads the engine's fields.
+struct EngineFacts {
+  bool portOpen = false;
+  bool connected = false;
+  std::string currentSpeed;  // the line speed in use while the port is open
+  std::string identificationLine;
+  std::string receiverId;
+  std::string receiverCaption;  // the identification line, with the receiver's ID once read
+  std::string knownIdLocations;
+  OperationStatus operationStatus = OperationStatus::None;
+  int eraseFailures = 0;              // erases whose status poll never read back an erased word
+  bool connectionTestPassed = false;  // in the last Connect
+  double lastTestSeconds = 0;         // the connection test's one exchange, in seconds
+};
+
+// The image's firmware ID against the receiver's, asking on a mismatch; false on No.
+bool FirmwareIdAccepted(const Services& services, const std::string& receiverId,
+                        const Document& image, std::string& knownIdLocations);
+
 class ReceiverEngine {
  public:
   // The port lets the user interface's pending events through while it waits, unless
@@ -169,6 +191,9 @@ class ReceiverEngine {
   // command and read back after it.
   void setKnownIdLocations(std::string list) { knownIdLocations_ = std::move(list); }
   const std::string& knownIdLocations() const { return knownIdLocations_; }
+
+  // A copy of the state below, for whoever reads it on another thread afterwards.
+  EngineFacts facts() const;
 
   // ---- State --------------------------------------------------------------------------------
   bool portOpen() const { return portOpen_; }
@@ -193,10 +218,6 @@ class ReceiverEngine {
   // Sets the abort flag without asking; safe from any thread.
   void RequestAbort() { abort_.store(true); }
   bool abortRequested() const { return abort_.load(); }
-  // The advanced panel's lamp clicks: the link taken as open or connected without asking
-  // the port.
-  void TogglePortOpen();
-  void ToggleConnected();
 
   // Whether the connection test of the last Connect passed.
   bool lastConnectionTestPassed() const { return connectionTestPassed_; }
@@ -217,6 +238,10 @@ class ReceiverEngine {
   friend class EngineProbe;
 
   void setLink(const LinkSettings& link) { link_ = link; }
+  // The advanced panel's lamp clicks: the link taken as open or connected without asking
+  // the port.
+  void TogglePortOpen();
+  void ToggleConnected();
 
   // ---- Protocol and link --------------------------------------------------------------------
   std::string ReadResponse(int32_t maximum, bool quiet);
@@ -275,7 +300,6 @@ class ReceiverEngine {
   // ---- Receiver ID --------------------------------------------------------------------------
   std::string GetReceiverId(const std::string& line);
   std::string FindBeginningId(int64_t position);
-  Answer IdMismatchPrompt(const std::string& fileId);
 
   const std::string& T(int i) const { return services_.T(i); }
   UserInterface& ui() const { return services_.ui; }

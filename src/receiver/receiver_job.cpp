@@ -6,13 +6,19 @@ namespace tolvarin::receiver {
 struct JobRunner {
   ReceiverEngine& e;
 
+  static JobResult Done(bool ok) {
+    JobResult r;
+    r.ok = ok;
+    return r;
+  }
+
   JobResult operator()(const ConnectJob& j) const {
     e.setLink(j.link);
-    return {e.Connect(j.skipIdAfterFailedTest), {}, 0};
+    return Done(e.Connect(j.skipIdAfterFailedTest));
   }
   JobResult operator()(const DisconnectJob& j) const {
     e.setLink(j.link);
-    return {e.Disconnect(), {}, 0};
+    return Done(e.Disconnect());
   }
   JobResult operator()(const ReadJob& j) const {
     JobResult r;
@@ -20,25 +26,27 @@ struct JobRunner {
     return r;
   }
   JobResult operator()(const WriteJob& j) const {
-    return {e.WriteCommand(j.image, j.options, j.selection, j.backupPath), {}, 0};
+    return Done(e.WriteCommand(j.image, j.options, j.selection, j.backupPath));
   }
   JobResult operator()(const CompareJob& j) const {
-    const uint32_t r = e.CompareCommand(j.image, j.fullFirmware, j.selection);
-    return {r == 0, {}, r};
+    JobResult r;
+    r.compare = e.CompareCommand(j.image, j.fullFirmware, j.selection);
+    r.ok = r.compare == 0;
+    return r;
   }
-  JobResult operator()(const EraseDataAreaJob&) const { return {e.EraseDataArea(), {}, 0}; }
+  JobResult operator()(const EraseDataAreaJob&) const { return Done(e.EraseDataArea()); }
   JobResult operator()(const EepromJob& j) const {
     switch (j.action) {
       case EepromJob::Action::Read:
-        return {e.EepromCommand(false, false, j.options.verifyReads), {}, 0};
+        return Done(e.EepromCommand(false, false, j.options.verifyReads));
       case EepromJob::Action::Write:
-        return {e.EepromCommand(true, false), {}, 0};
+        return Done(e.EepromCommand(true, false));
       case EepromJob::Action::Erase:
-        return {e.EepromCommand(true, true), {}, 0};
+        return Done(e.EepromCommand(true, true));
       case EepromJob::Action::Compare:
-        return {e.CompareEeprom(), {}, 0};
+        return Done(e.CompareEeprom());
     }
-    return {};
+    return Done(false);
   }
   JobResult operator()(const StepJob& j) const {
     using Step = StepJob::Step;
@@ -65,13 +73,21 @@ struct JobRunner {
       case Step::Command:
         e.ManualCommand(j.command);
         break;
+      case Step::TogglePortLamp:
+        e.TogglePortOpen();
+        break;
+      case Step::ToggleConnectedLamp:
+        e.ToggleConnected();
+        break;
     }
-    return {true, {}, 0};
+    return Done(true);
   }
 };
 
 JobResult RunJob(ReceiverEngine& engine, const ReceiverJob& job) {
-  return std::visit(JobRunner{engine}, job);
+  JobResult result = std::visit(JobRunner{engine}, job);
+  result.facts = engine.facts();
+  return result;
 }
 
 }  // namespace tolvarin::receiver

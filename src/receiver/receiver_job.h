@@ -43,7 +43,8 @@ struct EepromJob {
   Action action = Action::Read;
   EepromOptions options;
 };
-// The advanced panel's single steps and the command box.
+// The advanced panel's single steps, the command box, and the lamp clicks, which take the link
+// as open or connected without asking the port.
 struct StepJob {
   enum class Step {
     OpenPort,
@@ -52,7 +53,9 @@ struct StepJob {
     EnterServiceMode,
     ExitServiceMode,
     FlushCom,
-    Command
+    Command,
+    TogglePortLamp,
+    ToggleConnectedLamp
   };
   Step step = Step::OpenPort;
   LinkSettings link;
@@ -66,6 +69,7 @@ struct JobResult {
   bool ok = false;       // the operation completed (Connect: the receiver is connected)
   std::string bytes;     // a read's bytes, for the caller to adopt; empty when it failed
   uint32_t compare = 0;  // a compare's count and flags (kCompare...)
+  EngineFacts facts;     // the engine as the job left it
 };
 
 // Carries out job on engine, on the calling thread.

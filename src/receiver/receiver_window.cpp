@@ -312,12 +312,10 @@ ReceiverWindow::ReceiverWindow(ReceiverSession& session, const Services& svc, bo
   connect(expand_, &QToolButton::clicked, this, [this] { expandAdvanced(true); });
   connect(reduce_, &QToolButton::clicked, this, [this] { expandAdvanced(false); });
   connect(portLamp_, &Lamp::clicked, this, [this] {
-    if (!busy()) session_.state.TogglePortLamp();
-    showLink();
+    if (const auto job = session_.state.lampJob(StepJob::Step::TogglePortLamp)) run(*job);
   });
   connect(connectedLamp_, &Lamp::clicked, this, [this] {
-    if (!busy()) session_.state.ToggleConnectedLamp();
-    showLink();
+    if (const auto job = session_.state.lampJob(StepJob::Step::ToggleConnectedLamp)) run(*job);
   });
   // The first box is "&Full Firmware (2Mb)" in read mode and "Verify Writes" in write mode;
   // write mode's full-firmware box is chkFull_.
@@ -449,11 +447,8 @@ void ReceiverWindow::showLink() {
   close_->setEnabled(idle);
   saveLog_->setEnabled(idle);
   advanced_->setEnabled(idle);
-  // The engine's own fields are read only while no worker writes them.
-  if (!busy()) {
-    const std::string& caption = session_.engine.receiverCaption();
-    receiverFrame_->setTitle(caption.empty() ? QStringLiteral("Receiver") : Text(caption));
-  }
+  const std::string& caption = st.facts().receiverCaption;
+  receiverFrame_->setTitle(caption.empty() ? QStringLiteral("Receiver") : Text(caption));
 }
 
 void ReceiverWindow::logLineAdded(const std::string& line, bool replacedLast) {
@@ -529,7 +524,7 @@ void ReceiverWindow::run(ReceiverJob job) {
         [this, job = std::move(job), result] {
           worker_.join();
           session_.engine.setObserver(&session_.state);
-          knownIds_ = session_.engine.knownIdLocations();
+          knownIds_ = result->facts.knownIdLocations;
           session_.state.JobEnded(job, *result);
           if (std::holds_alternative<ReadJob>(job)) {
             bytesRead_ = std::move(result->bytes);

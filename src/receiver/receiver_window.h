@@ -1,7 +1,8 @@
 // The Receiver I/O window: connect, read, write, compare and erase, with the segment bar, the
-// log and the lamps. It draws ReceiverWindowState and runs every receiver command on a worker
-// thread: the engine's reports come back as queued calls carrying copies, its questions are
-// asked on this thread, and the window never waits for the worker.
+// log and the lamps. It draws ReceiverWindowState and runs every job the state prepares on a
+// worker thread, which owns the engine until it is joined: the engine's reports come back as
+// queued calls carrying copies, its questions are asked on this thread, what the window reads
+// of the engine comes back with the job's result, and the window never waits for the worker.
 #pragma once
 
 #include <QDialog>
@@ -73,7 +74,7 @@ class ReceiverWindow : public QDialog, public ReceiverObserver {
 
   // ---- What the main window reads afterwards ----------------------------------------------
   bool busy() const { return worker_.joinable(); }
-  OperationStatus operationStatus() const { return session_.engine.operationStatus(); }
+  OperationStatus operationStatus() const { return session_.state.facts().operationStatus; }
   // The bytes of the last memory read, null when no read ran in this opening.
   const std::string* bytesRead() const { return readRan_ ? &bytesRead_ : nullptr; }
 

@@ -14,13 +14,15 @@
 namespace tolvarin::receiver {
 
 ReceiverWindowState::ReceiverWindowState(const Services& services, ReceiverEngine& engine)
-    : services_(services), engine_(engine) {}
+    : services_(services), engine_(engine), facts_(engine.facts()) {}
 
 // ---- Opening and closing ------------------------------------------------------------------
 
 void ReceiverWindowState::Open(bool writeMode, const Document& image) {
   writeMode_ = writeMode;
+  // No job runs while a window opens: the engine is this thread's.
   engine_.ResetForOpening();
+  facts_ = engine_.facts();
   // Write mode: "Verify Writes" and "Ignore empty space" on; read mode: "&Smart I/O" on and
   // the full firmware off. The remembered boxes come with the settings.
   readOptions = ReadOptions{};
@@ -31,7 +33,7 @@ void ReceiverWindowState::Open(bool writeMode, const Document& image) {
       writeMode_ ? BackupSegments(image.currentFileName, image.data.bytes()) : std::vector<int>{};
   InitialSegments(image);
   LoadSettings();
-  linkChanged({engine_.portOpen(), engine_.connected(), engine_.currentSpeed(), true});
+  linkChanged({facts_.portOpen, facts_.connected, facts_.currentSpeed, true});
 }
 
 bool ReceiverWindowState::Close() {
@@ -79,7 +81,9 @@ void ReceiverWindowState::SetFullFirmwareOption(bool checked, const Document& im
   writeOptions.fullFirmware = checked;
   if (checked) {
     ShowFirmwareDisclaimerOnce(services_);
-    if (!engine_.receiverId().empty() && !engine_.IdCheckPasses(image))
+    std::string known = facts_.knownIdLocations;
+    if (!facts_.receiverId.empty() &&
+        !FirmwareIdAccepted(services_, facts_.receiverId, image, known))
       writeOptions.fullFirmware = false;
   }
   for (int s = 5; s <= kLastFirmwareSegment; ++s)
@@ -157,8 +161,8 @@ void ReceiverWindowState::LogItem(const std::string& text, const std::string& re
 std::string ReceiverWindowState::LogForSaving(const std::string& dateTime) const {
   const LinkSettings link = linkSettings();
   const std::string device = serial::DevicePathFor(link.portName, link.comDevice);
-  std::string receiver = engine_.identificationLine();
-  if (!engine_.receiverId().empty()) receiver += " (ID " + engine_.receiverId() + ")";
+  std::string receiver = facts_.identificationLine;
+  if (!facts_.receiverId.empty()) receiver += " (ID " + facts_.receiverId + ")";
   std::string text = "Tolvarin " TOLVARIN_VERSION " receiver log, saved " + dateTime + kCrLf;
   text += "Port: " + link.portName + (device == link.portName ? "" : " (" + device + ")") + kCrLf;
   text += "Receiver: " + (receiver.empty() ? std::string("none identified") : receiver) + kCrLf;
@@ -192,14 +196,17 @@ void ReceiverWindowState::ExpandAdvanced(bool expand) {
   }
 }
 
+std::optional<StepJob> ReceiverWindowState::lampJob(StepJob::Step toggle) const {
+  if (!advancedPanel) return std::nullopt;
+  return stepJob(toggle);
+}
+
 void ReceiverWindowState::ToggleConnectedLamp() {
-  if (!advancedPanel) return;
-  engine_.ToggleConnected();
+  if (const auto job = lampJob(StepJob::Step::ToggleConnectedLamp)) Run(*job);
 }
 
 void ReceiverWindowState::TogglePortLamp() {
-  if (!advancedPanel) return;
-  engine_.TogglePortOpen();
+  if (const auto job = lampJob(StepJob::Step::TogglePortLamp)) Run(*job);
 }
 
 // ---- Segment bar --------------------------------------------------------------------------
@@ -339,6 +346,7 @@ JobResult ReceiverWindowState::Run(const ReceiverJob& job) {
 }
 
 void ReceiverWindowState::JobEnded(const ReceiverJob& job, const JobResult& result) {
+  facts_ = result.facts;
   if (const auto* connect = std::get_if<ConnectJob>(&job)) ConnectEnded(result.ok, connect->link);
 }
 
@@ -353,7 +361,7 @@ void ReceiverWindowState::ConnectEnded(bool connected, const LinkSettings& link)
   const auto latency = serial::FindUsbLatency(serial::DevicePathFor(link.portName, link.comDevice));
   if (latency && latency->milliseconds > 1) {
     LogItem(serial::LatencyAdvice(*latency));
-    const double seconds = engine_.lastTestSeconds();
+    const double seconds = facts_.lastTestSeconds;
     if (seconds > 0)
       LogItem("The connection test ran at " + std::to_string(static_cast<int>(1 / seconds)) +
               " exchanges per second.");

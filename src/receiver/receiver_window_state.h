@@ -90,8 +90,12 @@ class ReceiverWindowState : public ReceiverObserver {
   // "&Abort": asks, and on Yes sets the engine's abort flag.
   void AbortCommand();
   void ExpandAdvanced(bool expand);
+  // The lamp clicks, taken only while the advanced panel is open; the job when one is due.
+  std::optional<StepJob> lampJob(StepJob::Step toggle) const;
   void ToggleConnectedLamp();
   void TogglePortLamp();
+  // The engine as the last job left it (or as it was when this state was made).
+  const EngineFacts& facts() const { return facts_; }
 
   // ---- Segment bar ----------------------------------------------------------------------
   void SetSegmentState(int s, SegmentState state);
@@ -145,6 +149,8 @@ class ReceiverWindowState : public ReceiverObserver {
   const Services& services_;
   ReceiverEngine& engine_;
   ReceiverObserver* view_ = nullptr;
+  // Read here instead of from the engine, which belongs to the thread running a job.
+  EngineFacts facts_;
   bool writeMode_ = false;
   bool imageIsFirmware_ = false;  // the image is a whole 2 MB flash
   std::string log_;
