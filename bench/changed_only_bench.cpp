@@ -7,6 +7,7 @@
 #include "core/block_table.h"
 #include "core/message_table.h"
 #include "receiver/receiver_engine.h"
+#include "receiver/receiver_job.h"
 #include "receiver/receiver_window_state.h"
 #include "sample_image.h"
 #include "support/memory_settings_store.h"
@@ -37,14 +38,14 @@ double TimedWrite(const std::string& flash, const std::string& bytes, bool readF
   rx.setObserver(&window);
   window.Open(true, image);
   window.devicePath = sim.devicePath();
-  window.chkReadFirst = readFirst;
-  rx.setBackupPath(dir.file("backup.bin"));
-  if (!window.Connect()) return -1;
+  window.writeOptions.readFirst = readFirst;
+  if (!window.Run(window.connectJob()).ok) return -1;
   const auto start = std::chrono::steady_clock::now();
-  const bool ok = window.WriteCommand(image);
+  const auto job = window.writeJob(image, window.writeOptions, dir.file("backup.bin"));
+  const bool ok = job && window.Run(*job).ok;
   const double secs =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  window.Disconnect();
+  window.Run(window.disconnectJob());
   if (!ok) std::fprintf(stderr, "%s\n", window.log().c_str());
   return ok ? secs : -1;
 }
@@ -72,12 +73,13 @@ int main(int argc, char** argv) {
     std::string image = samples::MakeSampleImage(o);
     std::string data;
     for (int i = 0; i < 65000; ++i) data.push_back(static_cast<char>((i * 7 + i / 251) & 0x7F));
-    for (int b = 2; b <= 7; ++b) samples::PutDataBlock(image, ReceiverFamily::Philips, b, "DATA", data);
+    for (int b = 2; b <= 7; ++b)
+      samples::PutDataBlock(image, ReceiverFamily::Philips, b, "DATA", data);
     return image;
   }();
   bool ok = true;
-  for (const auto& [name, before] : {std::pair<std::string, const std::string&>{"lists", lists},
-                                     {"full", full}}) {
+  for (const auto& [name, before] :
+       {std::pair<std::string, const std::string&>{"lists", lists}, {"full", full}}) {
     if (!only.empty() && only != name) continue;
     std::string after = before;
     after[0x44 + 5] ^= 0x01;  // one letter of a channel name

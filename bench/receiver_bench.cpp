@@ -19,8 +19,10 @@
 #include "core/settings_store.h"
 #include "receiver/protocol.h"
 #include "receiver/receiver_engine.h"
+#include "receiver/receiver_job.h"
 #include "receiver/receiver_window_state.h"
 #include "sample_image.h"
+#include "support/engine_probe.h"
 #include "support/memory_settings_store.h"
 #include "support/receiver_sim_process.h"
 #include "support/scripted_ui.h"
@@ -93,7 +95,7 @@ int main() {
   window.Open(false, image);
   window.devicePath = sim.devicePath();
   window.speedOption = "115200";
-  if (!window.Connect()) {
+  if (!window.Run(window.connectJob()).ok) {
     std::fprintf(stderr, "connect failed:\n%s\n", window.log().c_str());
     return 1;
   }
@@ -102,7 +104,7 @@ int main() {
     Measure m(sim);
     std::string block;
     for (uint32_t offset = 0; offset < 65536; offset += 256)
-      block += rx.ReadFlash(receiver::kFlashBase + offset);
+      block += receiver::EngineProbe::ReadFlash(rx, receiver::kFlashBase + offset);
     m.Report("Reading 64 KB of flash (256 x 256-byte reads)");
     if (block != firmware.substr(0, 65536)) {
       std::fprintf(stderr, "read back differs\n");
@@ -121,13 +123,15 @@ int main() {
       const std::string word = data.substr(offset, 4);
       if (word == "\xFF\xFF\xFF\xFF") continue;
       ++words;
-      if (!rx.AutoSelectFlash() || !rx.WriteFlash(base + offset, word, false)) ++failed;
+      if (!receiver::EngineProbe::AutoSelectFlash(rx) ||
+          !receiver::EngineProbe::WriteFlash(rx, base + offset, word, false))
+        ++failed;
     }
     m.Report("Programming 4 KB without verify (unlock prefix + write per non-$FF word)");
     std::printf("  words programmed   %8d  (%d failed)\n", words, failed);
   }
 
-  window.Disconnect();
+  window.Run(window.disconnectJob());
 
   // A data area whose first block holds data and the rest is erased.
   testing::WriteFile(dir.file("one.bin"), firmware.substr(0, 65536));
@@ -136,21 +140,23 @@ int main() {
   window.Open(false, image);
   window.devicePath = one.devicePath();
   window.speedOption = "115200";
-  if (!window.Connect()) return 1;
+  if (!window.Run(window.connectJob()).ok) return 1;
   std::string plain, verified;
   {
     Measure m(one);
-    window.chkVerifyReads = false;
-    if (!window.ReadCommand(plain)) return 1;
+    window.readOptions.verifyReads = false;
+    plain = window.Run(window.readJob()).bytes;
+    if (plain.empty()) return 1;
     m.Report("Read of the data area, 64 KB of data (Smart I/O)");
   }
   {
     Measure m(one);
-    window.chkVerifyReads = true;
-    if (!window.ReadCommand(verified)) return 1;
+    window.readOptions.verifyReads = true;
+    verified = window.Run(window.readJob()).bytes;
+    if (verified.empty()) return 1;
     m.Report("The same with Verify reads (every chunk read twice)");
   }
-  window.Disconnect();
+  window.Run(window.disconnectJob());
   if (plain != verified || plain.substr(0, 65536) != firmware.substr(0, 65536)) {
     std::fprintf(stderr, "reads differ\n");
     return 1;

@@ -10,8 +10,8 @@
 #include <csignal>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 
-#include "app/backup_path.h"
 #include "app/port_name.h"
 #include "cli/cli.h"
 #include "core/block_table.h"
@@ -21,6 +21,7 @@
 #include "core/write_error.h"
 #include "receiver/firmware_disclaimer.h"
 #include "receiver/receiver_engine.h"
+#include "receiver/receiver_job.h"
 #include "receiver/receiver_window_state.h"
 
 namespace tolvarin::cli {
@@ -69,7 +70,7 @@ class InterruptGuard {
   }
 
  private:
-  struct sigaction old_[std::size(kStopSignals)] {};
+  struct sigaction old_[std::size(kStopSignals)]{};
   struct sigaction oldPipe_ {};
 };
 
@@ -195,7 +196,8 @@ std::string SubUsage(const Sub& s) {
   for (const auto& f : s.flags) u += " [" + f + "]";
   if (*s.args) u += std::string(" ") + s.args;
   u += std::string("\n\n") + s.summary + ".\nConnects in service mode, runs, leaves service mode " +
-       "and closes the port. Ctrl-C, SIGTERM and SIGHUP abort.\n\nOptions:\n" + kCommonOptions + s.options;
+       "and closes the port. Ctrl-C, SIGTERM and SIGHUP abort.\n\nOptions:\n" + kCommonOptions +
+       s.options;
   return u;
 }
 
@@ -223,6 +225,13 @@ bool MayWrite(Context& c, const std::string& path) {
   if (!FileExists(path) || c.assumeYes) return true;
   Fail(kFailed, path + " already exists; give --yes to overwrite it");
   return false;
+}
+
+// "COM1" to "COM256" in capitals, any other name as it stands.
+std::string PortNameFromFlag(const std::string& flag) {
+  const PortChoice port = PortChoiceFromName(flag);
+  if (!port.devicePath.empty()) return port.devicePath;
+  return "COM" + (port.portOption == 4 ? port.com4Box : std::to_string(port.portOption));
 }
 
 int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
@@ -279,80 +288,86 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
   ConsoleObserver observer;
   rs.setObserver(&observer);
   rs.Open(writeMode, image);
-  if (a.has("--port")) {
-    const PortChoice port = PortChoiceFromName(a.value("--port"));
-    rs.portOption = port.portOption;
-    if (port.portOption == 4) rs.com4Box = port.com4Box;
-    rs.devicePath = port.devicePath;
-  }
-  if (a.has("--speed")) rs.speedOption = speed;
-  if (name == "read") {
-    rs.chkSmart = a.has("--smart");
-    rs.chkVerifyReads = a.has("--verify-read");
-    rs.SetFullFirmwareOption(a.has("--full"), image);
-  } else if (name == "eeprom-read") {
-    rs.chkVerifyReads = a.has("--verify-read");
-  } else if (name == "write") {
-    rs.chkVerify = !a.has("--no-verify");
-    rs.chkSmart = !a.has("--all-space");
-    rs.chkReadFirst = a.has("--changed-only");
-    if (rs.chkReadFirst) {
-      const std::string backup = a.has("--backup") ? a.value("--backup") : DefaultBackupPath();
-      if (backup.empty()) return Fail(kFailed, "no folder for the backup; name one with --backup");
-      engine.setBackupPath(backup);
-    }
-  }
-  if (a.has("--full") && writeMode) {
+  // The port and speed the flags name, else those the Receiver I/O window stored.
+  receiver::LinkSettings link = rs.linkSettings();
+  if (a.has("--port")) link.portName = PortNameFromFlag(a.value("--port"));
+  if (a.has("--speed")) link.speed = speed;
+  const bool full = a.has("--full");
+  if (full && writeMode) {
     // The disclaimer informs (on stderr, once per machine, as the window shows it); the ID
-    // check comes with the Write itself.
+    // check comes with the Write itself. The firmware segments join the selection.
     receiver::ShowFirmwareDisclaimerOnce(s.svc);
     rs.SetFullFirmwareOption(true, image);
+  }
+  std::optional<receiver::WriteJob> writeJob;
+  if (name == "write") {
+    receiver::WriteOptions options;
+    options.fullFirmware = full;
+    options.verifyWrites = !a.has("--no-verify");
+    options.ignoreEmptySpace = !a.has("--all-space");
+    options.readFirst = a.has("--changed-only");
+    writeJob = rs.writeJob(image, options, a.value("--backup"));
+    if (!writeJob) return Fail(kFailed, "no folder for the backup; name one with --backup");
   }
 
   InterruptGuard guard(engine);
   // Unattended, a receiver that failed the connection test is not given an operation: each
   // of its exchanges would only wait out the silence, and a write would erase regardless.
-  if (!rs.Connect(true)) return kFailed;
+  const receiver::JobResult connect = rs.Run(receiver::ConnectJob{link, true});
+  if (!connect.ok) return kFailed;
   int status = kFailed;
-  if (!engine.lastConnectionTestPassed()) {
+  std::optional<receiver::ReceiverJob> job;
+  if (name == "read") {
+    job = receiver::ReadJob{{full, a.has("--smart"), a.has("--verify-read")}};
+  } else if (name == "write") {
+    job = std::move(*writeJob);
+  } else if (name == "compare") {
+    job = rs.compareJob(true, image, full);
+  } else if (name == "erase-data-area") {
+    job = receiver::EraseDataAreaJob{};
+  } else if (name == "eeprom-read") {
+    job = receiver::EepromJob{receiver::EepromJob::Action::Read, {a.has("--verify-read")}};
+  } else if (name == "eeprom-write") {
+    job = receiver::EepromJob{receiver::EepromJob::Action::Write, {}};
+  } else if (name == "eeprom-erase") {
+    job = receiver::EepromJob{receiver::EepromJob::Action::Erase, {}};
+  } else if (name == "eeprom-compare") {
+    job = receiver::EepromJob{receiver::EepromJob::Action::Compare, {}};
+  }
+  if (!connect.facts.connectionTestPassed) {
     Fail(kFailed, s.svc.T(msg::kErrorTestingConnection));
   } else if (g_interrupted) {
     rs.LogItem(s.svc.T(msg::kAborted));
-  } else if (name == "read") {
-    std::string bytes;
-    if (rs.ReadCommand(bytes)) {
-      std::string error;
-      if (WriteFileReplacing(file, bytes, error))
+  } else if (job) {
+    // The EEPROM's file is chosen by the operation, as in the window.
+    if (name == "eeprom-read" || name == "eeprom-write" || name == "eeprom-compare")
+      c.ui.queueFile(file);
+    const receiver::JobResult r = rs.Run(*job);
+    if (name == "read") {
+      if (r.ok) {
+        std::string error;
+        if (WriteFileReplacing(file, r.bytes, error))
+          status = kOk;
+        else
+          ReportWriteError(s.svc, file, error);
+      }
+    } else if (name == "write") {
+      if (r.ok && r.facts.eraseFailures == 0) status = kOk;
+      if (r.facts.eraseFailures > 0)
+        Fail(kFailed, std::to_string(r.facts.eraseFailures) +
+                          " sector erase(s) did not complete; check the log before using the "
+                          "receiver");
+    } else if (name == "erase-data-area") {
+      if (r.ok)
         status = kOk;
-      else
-        ReportWriteError(s.svc, file, error);
-    }
-  } else if (name == "write") {
-    const bool ok = rs.WriteCommand(image);
-    if (ok && engine.eraseFailures() == 0) status = kOk;
-    if (engine.eraseFailures() > 0)
-      Fail(kFailed, std::to_string(engine.eraseFailures()) +
-                        " sector erase(s) did not complete; check the log before using the "
-                        "receiver");
-  } else if (name == "compare") {
-    const uint32_t r = rs.CompareCommand(true, image);
-    if (r == 0) status = kOk;
-  } else if (name == "erase-data-area") {
-    if (rs.EraseDataArea())
+      else if (r.facts.eraseFailures > 0)
+        Fail(kFailed, "the data area was not erased completely");
+    } else if (r.ok) {
       status = kOk;
-    else if (engine.eraseFailures() > 0)
-      Fail(kFailed, "the data area was not erased completely");
-  } else if (name == "eeprom-read" || name == "eeprom-write") {
-    c.ui.queueFile(file);
-    if (rs.EepromCommand(false)) status = kOk;
-  } else if (name == "eeprom-erase") {
-    if (rs.EepromCommand(true)) status = kOk;
-  } else if (name == "eeprom-compare") {
-    c.ui.queueFile(file);
-    if (rs.CompareEeprom()) status = kOk;
+    }
   }
-  if (engine.connected()) rs.Disconnect();
-  if (engine.portOpen()) engine.ClosePort();
+  if (rs.facts().connected) rs.Run(receiver::DisconnectJob{link});
+  if (rs.facts().portOpen) rs.Run(receiver::StepJob{receiver::StepJob::Step::ClosePort, link, {}});
   if (g_interrupted) return 128 + g_interrupted;
   return status;
 }

@@ -8,10 +8,12 @@
 
 namespace tolvarin::receiver {
 
-ReceiverEngine::ReceiverEngine(const Services& services)
+ReceiverEngine::ReceiverEngine(const Services& services, std::unique_ptr<Transport> transport)
     : services_(services),
       pump_([&ui = services.ui] { ui.letPendingEventsThrough(); }),
-      port_(pump_) {
+      transport_(transport ? std::move(transport) : std::make_unique<SerialTransport>()),
+      port_(*transport_) {
+  port_.setEventPump(pump_);
   segments_.fill(SegmentState::Unselected);
 }
 

@@ -98,8 +98,8 @@ std::string ReceiverEngine::ReadFlashForPass(int64_t address, int64_t size) {
 }
 
 std::string ReceiverEngine::Confirm(std::string first, const std::string* reference,
-                                   const std::function<std::string()>& readAgain,
-                                   const std::string& where) {
+                                    const std::function<std::string()>& readAgain,
+                                    const std::string& where) {
   // The protocol carries no checksum: a reply damaged on the line still decodes. Agreement
   // with the bytes the chunk should hold confirms it at the cost of no extra read.
   if (reference && first == *reference) return first;
@@ -134,7 +134,7 @@ std::string ReceiverEngine::ReadChunk(int64_t address, int64_t size, bool verify
       Hex8(flashAddress));
 }
 
-void ReceiverEngine::ReadMemory(const TransferOptions& options, std::string& bytes) {
+void ReceiverEngine::ReadMemory(const ReadOptions& options, std::string& bytes) {
   int64_t size = 0x80000;
   int lastBlock = 7;
   if (options.fullFirmware) {
@@ -170,7 +170,7 @@ void ReceiverEngine::ReadMemory(const TransferOptions& options, std::string& byt
   operationStatus_ = OperationStatus::Completed;
 }
 
-int64_t ReceiverEngine::WriteMemory(const Document& image, const TransferOptions& options) {
+int64_t ReceiverEngine::WriteMemory(const Document& image, const WriteOptions& options) {
   // An empty image has no last block: nothing is erased for want of data to put back.
   int lastBlock =
       image.data.empty()
@@ -267,7 +267,7 @@ int64_t ReceiverEngine::WriteMemory(const Document& image, const TransferOptions
   return total;
 }
 
-bool ReceiverEngine::ReadCommand(const TransferOptions& options, std::string& bytes) {
+bool ReceiverEngine::ReadCommand(const ReadOptions& options, std::string& bytes) {
   bytes.clear();
   if (!RequireConnection()) return false;
   const auto start = std::chrono::steady_clock::now();
@@ -290,8 +290,8 @@ bool ReceiverEngine::ReadCommand(const TransferOptions& options, std::string& by
   return operationStatus_ == OperationStatus::Completed;
 }
 
-bool ReceiverEngine::WriteCommand(Document image, const TransferOptions& options,
-                                  const SegmentStates& selection) {
+bool ReceiverEngine::WriteCommand(Document image, const WriteOptions& options,
+                                  const SegmentStates& selection, const std::string& backupPath) {
   if (!RequireConnection()) return false;
   // A write of nothing would report "Done" with the receiver as it was: the usual case is the
   // next receiver connected after a write that emptied the selection.
@@ -305,6 +305,7 @@ bool ReceiverEngine::WriteCommand(Document image, const TransferOptions& options
   segments_ = selection;
   writeCompleted_ = false;
   unchangedSectors_.clear();
+  backupPath_ = backupPath;
   if (options.readFirst && !ReadFirst(image, options)) {
     // Nothing was erased: the selection stays as it was for the next try.
     for (int s = 0; s < kSegmentCount; ++s) SetSegmentState(s, selection[s]);

@@ -7,7 +7,7 @@
 
 namespace tolvarin::receiver {
 
-bool ReceiverEngine::ReadFirst(const Document& image, const TransferOptions& options) {
+bool ReceiverEngine::ReadFirst(const Document& image, const WriteOptions& options) {
   // The backup is what makes a bad write undoable: without a place for it nothing is read.
   if (backupPath_.empty()) {
     LogItem(kNoBackupFolder);

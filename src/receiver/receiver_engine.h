@@ -1,16 +1,18 @@
 // The receiver engine: the link to the receiver in service mode and the flash and EEPROM
-// operations, on a serial port of its own. What a window shows of it (lamps, options, segment
-// bar, log) lives in ReceiverWindowState; the engine reports to it through a ReceiverObserver.
+// operations, over a transport of its own (a serial port in the program). What a window shows
+// of it (lamps, options, segment bar, log) lives in ReceiverWindowState; the engine reports to
+// it through a ReceiverObserver. Its operations are carried out only by RunJob (receiver_job.h).
 //
-// Threading: an engine may run its commands on a thread of its own (one command at a time).
+// Threading: an engine belongs to the thread running its job, one job at a time; a window's
+// worker owns it from the job's start until it is joined, and what others read of it comes
+// back as a copy (EngineFacts) with the job's result.
 // It reaches the user only through the services' UserInterface, never touches the settings,
 // and reports only through the observer, every call carrying copies; all of these are called
 // on the engine's thread, so a window's seam hands questions over to its own thread and
 // forwards observer calls as queued signals. The port's waits let the user interface's events
 // through unless setEventPump gives it another pump or none, as a worker thread needs. A write
 // works on its own copy of the image and a read hands its bytes back; the caller adopts them.
-// The one thing another thread may touch while a command runs is the abort flag
-// (RequestAbort).
+// The one thing another thread may touch while a job runs is the abort flag (RequestAbort).
 #pragma once
 
 #include <array>
@@ -18,11 +20,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/document.h"
 #include "core/services.h"
 #include "receiver/segments.h"
+#include "receiver/transport.h"
 #include "serial/serial_port.h"
 
 namespace tolvarin::receiver {
@@ -34,19 +38,28 @@ inline constexpr const char* kNoBackupFolder =
 inline constexpr const char* kNothingSelectedToWrite = "Nothing selected to write.";
 inline constexpr const char* kNothingSelectedToCompare = "Nothing selected to compare.";
 
-// What a flash command is asked to do. Read: fullFirmware, smartIo. Write: fullFirmware,
-// verifyWrites, ignoreEmptySpace. Compare: fullFirmware.
-struct TransferOptions {
-  bool fullFirmware = false;     // the whole 2 MB flash, not only the 512 KB data area
-  bool smartIo = true;           // a block starting with 256 bytes of $00 or $FF is empty
-  bool verifyWrites = true;      // every word programmed is read back
-  bool ignoreEmptySpace = true;  // only the used part of each block is programmed
-  // Read: every 256-byte chunk is read until two reads agree, since the protocol carries no
+// A read of the flash.
+struct ReadOptions {
+  bool fullFirmware = false;  // the whole 2 MB flash, not only the 512 KB data area
+  bool smartIo = true;        // a block starting with 256 bytes of $00 or $FF is empty
+  // Every 256-byte chunk is read until two reads agree, since the protocol carries no
   // checksum and a reply damaged on the line would otherwise go into the image unnoticed.
   bool verifyReads = false;
-  // Write: each selected segment is read first; one already equal to the image is left
-  // alone, and what was read is saved as the backup before anything is erased.
+};
+
+// A write of the flash.
+struct WriteOptions {
+  bool fullFirmware = false;     // the firmware segments may be written too
+  bool verifyWrites = true;      // every word programmed is read back
+  bool ignoreEmptySpace = true;  // only the used part of each block is programmed
+  // Each selected segment is read first; one already equal to the image is left alone, and
+  // what was read is saved as the backup before anything is erased.
   bool readFirst = false;
+};
+
+// A read, write, erase or compare of the EEPROM.
+struct EepromOptions {
+  bool verifyReads = false;  // a read takes each 128-byte chunk only once two reads agree
 };
 
 // Where and how fast to talk to the receiver.
@@ -140,11 +153,32 @@ inline constexpr uint32_t kCompareDataArea = 0x20;
 inline constexpr uint32_t kCompareFirmware = 0x40;
 inline constexpr uint32_t kCompareAborted = 0x80;
 
+// The engine's state as a job left it, taken by the job's own thread: what the window and the
+// command line read afterwards, so that no other thread reads the engine's fields.
+struct EngineFacts {
+  bool portOpen = false;
+  bool connected = false;
+  std::string currentSpeed;  // the line speed in use while the port is open
+  std::string identificationLine;
+  std::string receiverId;
+  std::string receiverCaption;  // the identification line, with the receiver's ID once read
+  std::string knownIdLocations;
+  OperationStatus operationStatus = OperationStatus::None;
+  int eraseFailures = 0;              // erases whose status poll never read back an erased word
+  bool connectionTestPassed = false;  // in the last Connect
+  double lastTestSeconds = 0;         // the connection test's one exchange, in seconds
+};
+
+// The image's firmware ID against the receiver's, asking on a mismatch; false on No.
+bool FirmwareIdAccepted(const Services& services, const std::string& receiverId,
+                        const Document& image, std::string& knownIdLocations);
+
 class ReceiverEngine {
  public:
   // The port lets the user interface's pending events through while it waits, unless
   // setEventPump says otherwise.
-  explicit ReceiverEngine(const Services& services);
+  // transport: the line to the receiver; without one, a serial port.
+  explicit ReceiverEngine(const Services& services, std::unique_ptr<Transport> transport = {});
   ~ReceiverEngine();
   ReceiverEngine(const ReceiverEngine&) = delete;
   ReceiverEngine& operator=(const ReceiverEngine&) = delete;
@@ -152,15 +186,14 @@ class ReceiverEngine {
   void setObserver(ReceiverObserver* o) { observer_ = o; }
   // Set while no command runs.
   void setEventPump(serial::EventPump pump);
-  void setLink(const LinkSettings& link) { link_ = link; }
   const LinkSettings& link() const { return link_; }
   // Receiver-ID search positions, most recently found first (comma list). Handed in before a
   // command and read back after it.
   void setKnownIdLocations(std::string list) { knownIdLocations_ = std::move(list); }
-  // Where a read-first write saves the receiver's previous content; without one a read-first
-  // write erases nothing.
-  void setBackupPath(std::string path) { backupPath_ = std::move(path); }
   const std::string& knownIdLocations() const { return knownIdLocations_; }
+
+  // A copy of the state below, for whoever reads it on another thread afterwards.
+  EngineFacts facts() const;
 
   // ---- State --------------------------------------------------------------------------------
   bool portOpen() const { return portOpen_; }
@@ -180,11 +213,31 @@ class ReceiverEngine {
     operationStatus_ = OperationStatus::None;
     eraseFailures_ = 0;
   }
-  const serial::CommPort& port() const { return port_; }
+  const Transport& transport() const { return port_; }
 
   // Sets the abort flag without asking; safe from any thread.
   void RequestAbort() { abort_.store(true); }
   bool abortRequested() const { return abort_.load(); }
+
+  // Whether the connection test of the last Connect passed.
+  bool lastConnectionTestPassed() const { return connectionTestPassed_; }
+  // How long the connection test's one exchange took, in seconds (0 before any test).
+  double lastTestSeconds() const { return lastTestSeconds_; }
+  // The image's firmware ID against the receiver's, asking on a mismatch; false on No. For the
+  // full-firmware box, while no job runs.
+  bool IdCheckPasses(const Document& image);
+
+  // Pauses of the erase status poll, shortened only by tests and benchmarks.
+  std::chrono::milliseconds eraseFirstPause{400};
+  std::chrono::milliseconds erasePollPause{200};
+
+ private:
+  // The operations are carried out only by RunJob, which owns the engine while a job runs;
+  // the chip primitives are reached one at a time only by tests and benchmarks.
+  friend struct JobRunner;
+  friend class EngineProbe;
+
+  void setLink(const LinkSettings& link) { link_ = link; }
   // The advanced panel's lamp clicks: the link taken as open or connected without asking
   // the port.
   void TogglePortOpen();
@@ -204,10 +257,6 @@ class ReceiverEngine {
   // the sequence (the log says so); with skipIdAfterFailedTest the receiver-ID reads, which
   // would each wait out a silent receiver, are left out then.
   bool Connect(bool skipIdAfterFailedTest = false);
-  // Whether the connection test of the last Connect passed.
-  bool lastConnectionTestPassed() const { return connectionTestPassed_; }
-  // How long the connection test's one exchange took, in seconds (0 before any test).
-  double lastTestSeconds() const { return lastTestSeconds_; }
   // True when the port was closed after leaving service mode. A link that is not connected
   // but still has its port open (a receiver gone from the line) has its port closed.
   bool Disconnect();
@@ -223,10 +272,13 @@ class ReceiverEngine {
   bool EraseFlash(uint32_t address);
   // Read: the data area (or with fullFirmware the whole flash) into bytes; empty when
   // aborted or failed. True when the whole read completed.
-  bool ReadCommand(const TransferOptions& options, std::string& bytes);
+  bool ReadCommand(const ReadOptions& options, std::string& bytes);
   // Write: the selected segments of image. After an abort or a failed word the segments not
-  // finished stay selected, so that the next Write takes up exactly what is missing.
-  bool WriteCommand(Document image, const TransferOptions& options, const SegmentStates& selection);
+  // finished stay selected, so that the next Write takes up exactly what is missing. A
+  // read-first write saves the receiver's previous content at backupPath; without one it
+  // erases nothing.
+  bool WriteCommand(Document image, const WriteOptions& options, const SegmentStates& selection,
+                    const std::string& backupPath = {});
   // True when every sector was erased.
   bool EraseDataArea();
 
@@ -249,15 +301,7 @@ class ReceiverEngine {
   // ---- Receiver ID --------------------------------------------------------------------------
   std::string GetReceiverId(const std::string& line);
   std::string FindBeginningId(int64_t position);
-  Answer IdMismatchPrompt(const std::string& fileId);
-  // The image's firmware ID against the receiver's, asking on a mismatch; false on No.
-  bool IdCheckPasses(const Document& image);
 
-  // Pauses of the erase status poll, shortened only by tests and benchmarks.
-  std::chrono::milliseconds eraseFirstPause{400};
-  std::chrono::milliseconds erasePollPause{200};
-
- private:
   const std::string& T(int i) const { return services_.T(i); }
   UserInterface& ui() const { return services_.ui; }
   void LogItem(const std::string& text, double seconds = 0);
@@ -291,16 +335,16 @@ class ReceiverEngine {
   static constexpr int kMaxChunkReads = 5;
   int repeatedChunks_ = 0;
   // The read-first pass of a write: false when it stopped (nothing erased then).
-  bool ReadFirst(const Document& image, const TransferOptions& options);
+  bool ReadFirst(const Document& image, const WriteOptions& options);
   // Sectors (DataArea offsets) of a changed segment that the read-first pass found equal to
   // the image: the write neither erases nor programs them.
   std::vector<int64_t> unchangedSectors_;
   bool SectorUnchanged(int64_t offset) const;
   std::string backupPath_;
   double lastTestSeconds_ = 0;
-  void ReadMemory(const TransferOptions& options, std::string& bytes);
+  void ReadMemory(const ReadOptions& options, std::string& bytes);
   // The bytes of the selected blocks when complete; otherwise what it finished (see there).
-  int64_t WriteMemory(const Document& image, const TransferOptions& options);
+  int64_t WriteMemory(const Document& image, const WriteOptions& options);
   uint32_t CompareMemory(const Document& image, bool fullFirmware);
   template <typename Transfer>
   void EepromPass(int failureText, Transfer transfer);
@@ -314,7 +358,8 @@ class ReceiverEngine {
 
   const Services& services_;
   serial::EventPump pump_;
-  serial::CommPort port_;
+  std::unique_ptr<Transport> transport_;
+  Transport& port_;  // *transport_
   ReceiverObserver* observer_ = nullptr;
   LinkSettings link_;
   std::string knownIdLocations_;

@@ -39,19 +39,37 @@ std::string ReceiverEngine::GetReceiverId(const std::string& line) {
   return id;
 }
 
-Answer ReceiverEngine::IdMismatchPrompt(const std::string& fileId) {
-  return ui().ask(
-      std::string("The ID of the currently loaded firmware does not match the ID of the "
-                  "Receiver!") +
-          kCrLf + "Receiver Firmware : " + receiverId_ + kCrLf +
-          "Current Loaded Firmware : " + fileId + kCrLf + "Are you sure you want to continue ?",
-      Buttons::YesNo, Icon::Critical, Answer::No);
+bool FirmwareIdAccepted(const Services& services, const std::string& receiverId,
+                        const Document& image, std::string& knownIdLocations) {
+  const std::string fileId = GetFirmwareID(image.data, knownIdLocations);
+  if (ToUpper(fileId) == ToUpper(receiverId)) return true;
+  return services.ui.ask(
+             std::string("The ID of the currently loaded firmware does not match the ID of the "
+                         "Receiver!") +
+                 kCrLf + "Receiver Firmware : " + receiverId + kCrLf +
+                 "Current Loaded Firmware : " + fileId + kCrLf +
+                 "Are you sure you want to continue ?",
+             Buttons::YesNo, Icon::Critical, Answer::No) == Answer::Yes;
 }
 
 bool ReceiverEngine::IdCheckPasses(const Document& image) {
-  const std::string fileId = GetFirmwareID(image.data, knownIdLocations_);
-  if (ToUpper(fileId) == ToUpper(receiverId_)) return true;
-  return IdMismatchPrompt(fileId) == Answer::Yes;
+  return FirmwareIdAccepted(services_, receiverId_, image, knownIdLocations_);
+}
+
+EngineFacts ReceiverEngine::facts() const {
+  EngineFacts f;
+  f.portOpen = portOpen_;
+  f.connected = connected_;
+  f.currentSpeed = currentSpeed_;
+  f.identificationLine = identificationLine_;
+  f.receiverId = receiverId_;
+  f.receiverCaption = receiverCaption_;
+  f.knownIdLocations = knownIdLocations_;
+  f.operationStatus = operationStatus_;
+  f.eraseFailures = eraseFailures_;
+  f.connectionTestPassed = connectionTestPassed_;
+  f.lastTestSeconds = lastTestSeconds_;
+  return f;
 }
 
 }  // namespace tolvarin::receiver

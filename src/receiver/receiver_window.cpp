@@ -24,7 +24,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/backup_path.h"
 #include "core/file_io.h"
 #include "core/file_questions.h"
 #include "core/setting_keys.h"
@@ -321,22 +320,31 @@ ReceiverWindow::ReceiverWindow(ReceiverSession& session, const Services& svc, bo
   connect(expand_, &QToolButton::clicked, this, [this] { expandAdvanced(true); });
   connect(reduce_, &QToolButton::clicked, this, [this] { expandAdvanced(false); });
   connect(portLamp_, &Lamp::clicked, this, [this] {
-    if (!busy()) session_.state.TogglePortLamp();
-    showLink();
+    if (const auto job = session_.state.lampJob(StepJob::Step::TogglePortLamp)) run(*job);
   });
   connect(connectedLamp_, &Lamp::clicked, this, [this] {
-    if (!busy()) session_.state.ToggleConnectedLamp();
-    showLink();
+    if (const auto job = session_.state.lampJob(StepJob::Step::ToggleConnectedLamp)) run(*job);
   });
-  // The full-firmware boxes: read mode's is chkVerify, write mode's chkFull2Mb.
+  // The first box is "&Full Firmware (2Mb)" in read mode and "Verify Writes" in write mode;
+  // write mode's full-firmware box is chkFull_.
   connect(chkVerify_, &QCheckBox::clicked, this, [this](bool on) {
-    if (!session_.state.writeMode()) session_.state.SetFullFirmwareOption(on, image_);
-    session_.state.chkVerify = on;
+    ReceiverWindowState& st = session_.state;
+    if (st.writeMode())
+      st.writeOptions.verifyWrites = on;
+    else
+      st.SetFullFirmwareOption(on, image_);
   });
-  connect(chkSmart_, &QCheckBox::clicked, this, [this](bool on) { session_.state.chkSmart = on; });
+  connect(chkSmart_, &QCheckBox::clicked, this, [this](bool on) {
+    ReceiverWindowState& st = session_.state;
+    if (st.writeMode())
+      st.writeOptions.ignoreEmptySpace = on;
+    else
+      st.readOptions.smartIo = on;
+  });
   connect(chkFull_, &QCheckBox::clicked, this, [this](bool on) {
     session_.state.SetFullFirmwareOption(on, image_);
-    chkFull_->setChecked(session_.state.chkFull2Mb);  // a refused ID check unticks it
+    chkFull_->setChecked(
+        session_.state.writeOptions.fullFirmware);  // a refused ID check unticks it
   });
   // A "Com" option replaces the device; the drop-down or its option choose one.
   for (QRadioButton* com : ports_)
@@ -409,13 +417,14 @@ void ReceiverWindow::showChoices() {
     data_->setText(Text(s.T(msg::kReadCaption)));
     eeprom_->setText(Text(s.T(msg::kReadEepromCaption)));
   }
-  chkVerify_->setChecked(st.chkVerify);
-  chkSmart_->setChecked(st.chkSmart);
-  chkFull_->setChecked(st.chkFull2Mb);
+  chkVerify_->setChecked(st.writeMode() ? st.writeOptions.verifyWrites
+                                        : st.readOptions.fullFirmware);
+  chkSmart_->setChecked(st.writeMode() ? st.writeOptions.ignoreEmptySpace : st.readOptions.smartIo);
+  chkFull_->setChecked(st.writeOptions.fullFirmware);
   chkFull_->setVisible(st.full2MbVisible());
-  chkVerifyReads_->setChecked(st.chkVerifyReads);
+  chkVerifyReads_->setChecked(st.readOptions.verifyReads);
   chkVerifyReads_->setVisible(!st.writeMode());
-  chkReadFirst_->setChecked(st.chkReadFirst);
+  chkReadFirst_->setChecked(st.writeOptions.readFirst);
   chkReadFirst_->setVisible(st.writeMode());
   if (st.portDevice.empty())
     ports_[std::clamp(st.portOption, 1, 4) - 1]->setChecked(true);
@@ -459,10 +468,14 @@ void ReceiverWindow::pullChoices() {
   st.PortBoxLeft();
   for (int i = 0; i < 3; ++i)
     if (speeds_[i]->isChecked()) st.speedOption = kSpeeds[i];
-  st.chkVerify = chkVerify_->isChecked();
-  st.chkSmart = chkSmart_->isChecked();
-  st.chkVerifyReads = chkVerifyReads_->isChecked();
-  st.chkReadFirst = chkReadFirst_->isChecked();
+  if (st.writeMode()) {
+    st.writeOptions.verifyWrites = chkVerify_->isChecked();
+    st.writeOptions.ignoreEmptySpace = chkSmart_->isChecked();
+    st.writeOptions.readFirst = chkReadFirst_->isChecked();
+  } else {
+    st.readOptions.smartIo = chkSmart_->isChecked();
+    st.readOptions.verifyReads = chkVerifyReads_->isChecked();
+  }
 }
 
 void ReceiverWindow::showLink() {
@@ -483,11 +496,8 @@ void ReceiverWindow::showLink() {
   close_->setEnabled(idle);
   saveLog_->setEnabled(idle);
   advanced_->setEnabled(idle);
-  // The engine's own fields are read only while no worker writes them.
-  if (!busy()) {
-    const std::string& caption = session_.engine.receiverCaption();
-    receiverFrame_->setTitle(caption.empty() ? QStringLiteral("Receiver") : Text(caption));
-  }
+  const std::string& caption = st.facts().receiverCaption;
+  receiverFrame_->setTitle(caption.empty() ? QStringLiteral("Receiver") : Text(caption));
 }
 
 void ReceiverWindow::logLineAdded(const std::string& line, bool replacedLast) {
@@ -547,7 +557,7 @@ QString ReceiverWindow::operationCaption() const {
   return operationFrame_->title();
 }
 
-void ReceiverWindow::run(std::function<void()> work, std::function<void()> done) {
+void ReceiverWindow::run(ReceiverJob job) {
   if (busy()) return;
   ReceiverEngine& e = session_.engine;
   e.setKnownIdLocations(knownIds_);
@@ -555,15 +565,20 @@ void ReceiverWindow::run(std::function<void()> work, std::function<void()> done)
   e.setEventPump(serial::EventPump());
   e.setObserver(bridge_.get());
   showLink();
-  worker_ = std::thread([this, work = std::move(work), done = std::move(done)] {
-    work();
+  // From here until the worker is joined the engine is the worker's alone.
+  worker_ = std::thread([this, job = std::move(job)]() mutable {
+    auto result = std::make_shared<JobResult>(RunJob(session_.engine, job));
     QMetaObject::invokeMethod(
         this,
-        [this, done] {
+        [this, job = std::move(job), result] {
           worker_.join();
           session_.engine.setObserver(&session_.state);
-          knownIds_ = session_.engine.knownIdLocations();
-          if (done) done();
+          knownIds_ = result->facts.knownIdLocations;
+          session_.state.JobEnded(job, *result);
+          if (std::holds_alternative<ReadJob>(job)) {
+            bytesRead_ = std::move(result->bytes);
+            readRan_ = true;
+          }
           showLink();
           emit operationFinished();
         },
@@ -574,82 +589,54 @@ void ReceiverWindow::run(std::function<void()> work, std::function<void()> done)
 void ReceiverWindow::connectLink() {
   if (busy()) return;
   pullChoices();
-  session_.engine.setLink(session_.state.linkSettings());
-  auto ok = std::make_shared<bool>(false);
-  run([this, ok] { *ok = session_.engine.Connect(); },
-      [this, ok] { session_.state.ConnectEnded(*ok); });
+  run(session_.state.connectJob());
 }
 
 void ReceiverWindow::disconnectLink() {
   if (busy()) return;
   pullChoices();
-  session_.engine.setLink(session_.state.linkSettings());
-  run([this] { session_.engine.Disconnect(); });
+  run(session_.state.disconnectJob());
 }
 
 void ReceiverWindow::readData() {
   if (busy()) return;
   pullChoices();
-  const TransferOptions options = session_.state.transferOptions();
-  auto bytes = std::make_shared<std::string>();
-  run([this, options, bytes] { session_.engine.ReadCommand(options, *bytes); },
-      [this, bytes] {
-        bytesRead_ = std::move(*bytes);
-        readRan_ = true;
-      });
+  run(session_.state.readJob());
 }
 
 void ReceiverWindow::writeData() {
   if (busy()) return;
   pullChoices();
-  const TransferOptions options = session_.state.transferOptions();
-  const SegmentStates selection = session_.state.segmentStates();
-  // Read first promises a backup of what the receiver had: without a folder for it, nothing
-  // is erased.
-  const std::string backup = options.readFirst ? DefaultBackupPath() : std::string();
-  if (options.readFirst && backup.empty()) {
-    session_.state.LogItem(kNoBackupFolder);
-    return;
-  }
-  session_.engine.setBackupPath(backup);
-  // The worker writes its own copy: nothing the user sees can change under it.
-  run([this, options, selection, image = image_] {
-    session_.engine.WriteCommand(image, options, selection);
-  });
+  ReceiverWindowState& st = session_.state;
+  if (auto job = st.writeJob(image_, st.writeOptions)) run(std::move(*job));
 }
 
 void ReceiverWindow::eraseDataArea() {
   if (busy()) return;
-  run([this] { session_.engine.EraseDataArea(); });
+  run(EraseDataAreaJob{});
 }
 
 void ReceiverWindow::eepromReadOrWrite() {
   if (busy()) return;
   pullChoices();
-  const bool writeMode = session_.state.writeMode();
-  const bool verify = !writeMode && session_.state.chkVerifyReads;
-  run([this, writeMode, verify] { session_.engine.EepromCommand(writeMode, false, verify); });
+  run(session_.state.eepromJob());
 }
 
 void ReceiverWindow::eepromErase() {
   if (busy()) return;
-  run([this] { session_.engine.EepromCommand(true, true); });
+  run(EepromJob{EepromJob::Action::Erase, {}});
 }
 
 void ReceiverWindow::compareBlocks(bool all) {
   if (busy()) return;
   pullChoices();
-  if (all && session_.engine.connected()) session_.state.SelectAll();
-  const bool full = session_.state.fullFirmware();
-  const SegmentStates selection = session_.state.segmentStates();
-  run([this, full, selection, image = image_] {
-    session_.engine.CompareCommand(image, full, selection);
-  });
+  ReceiverWindowState& st = session_.state;
+  run(st.compareJob(all, image_, st.fullFirmware()));
 }
 
 void ReceiverWindow::compareEeprom() {
   if (busy()) return;
-  run([this] { session_.engine.CompareEeprom(); });
+  run(EepromJob{EepromJob::Action::Compare, {}});
 }
 
 void ReceiverWindow::abortOperation() {
@@ -659,41 +646,38 @@ void ReceiverWindow::abortOperation() {
 void ReceiverWindow::openPort() {
   if (busy()) return;
   pullChoices();
-  session_.engine.setLink(session_.state.linkSettings());
-  run([this] { session_.engine.OpenPortButton(); });
+  run(session_.state.stepJob(StepJob::Step::OpenPort));
 }
 
 void ReceiverWindow::closePort() {
   if (busy()) return;
-  run([this] { session_.engine.ClosePort(); });
+  run(session_.state.stepJob(StepJob::Step::ClosePort));
 }
 
 void ReceiverWindow::setSpeed() {
   if (busy()) return;
   pullChoices();
-  session_.engine.setLink(session_.state.linkSettings());
-  run([this] { session_.engine.ChangeSpeed(true); });
+  run(session_.state.stepJob(StepJob::Step::SetSpeed));
 }
 
 void ReceiverWindow::enterServiceMode() {
   if (busy()) return;
-  run([this] { session_.engine.EnterServiceMode(true); });
+  run(session_.state.stepJob(StepJob::Step::EnterServiceMode));
 }
 
 void ReceiverWindow::exitServiceMode() {
   if (busy()) return;
-  run([this] { session_.engine.ExitServiceMode(); });
+  run(session_.state.stepJob(StepJob::Step::ExitServiceMode));
 }
 
 void ReceiverWindow::flushCom() {
   if (busy()) return;
-  run([this] { session_.engine.FlushCom(); });
+  run(session_.state.stepJob(StepJob::Step::FlushCom));
 }
 
 void ReceiverWindow::sendCommand(const QString& command) {
   if (busy() || command.isEmpty()) return;
-  const std::string line = Bytes(command);
-  run([this, line] { session_.engine.ManualCommand(line); });
+  run(session_.state.stepJob(StepJob::Step::Command, Bytes(command)));
 }
 
 void ReceiverWindow::expandAdvanced(bool expand) {
@@ -713,8 +697,8 @@ void ReceiverWindow::showBarMenu(const QPoint& global) {
   QAction* initial = menu.addAction(QStringLiteral("Initial Selection"));
   QAction* dataOnly = menu.addAction(QStringLiteral("Select DataArea Only"));
   QAction* firmwareOnly = menu.addAction(QStringLiteral("Select Firmware Only"));
-  dataOnly->setVisible(st.chkFull2Mb);
-  firmwareOnly->setVisible(st.chkFull2Mb);
+  dataOnly->setVisible(st.writeOptions.fullFirmware);
+  firmwareOnly->setVisible(st.writeOptions.fullFirmware);
   QAction* chosen = menu.exec(global);
   if (chosen == all) st.SelectAll();
   if (chosen == none) st.SelectNone();

@@ -1,7 +1,8 @@
 // The Receiver I/O window: connect, read, write, compare and erase, with the segment bar, the
-// log and the lamps. It draws ReceiverWindowState and runs every receiver command on a worker
-// thread: the engine's reports come back as queued calls carrying copies, its questions are
-// asked on this thread, and the window never waits for the worker.
+// log and the lamps. It draws ReceiverWindowState and runs every job the state prepares on a
+// worker thread, which owns the engine until it is joined: the engine's reports come back as
+// queued calls carrying copies, its questions are asked on this thread, what the window reads
+// of the engine comes back with the job's result, and the window never waits for the worker.
 #pragma once
 
 #include <QDialog>
@@ -12,6 +13,7 @@
 
 #include "receiver/device_choice.h"
 #include "receiver/receiver_engine.h"
+#include "receiver/receiver_job.h"
 #include "receiver/receiver_window_state.h"
 #include "serial/port_list.h"
 
@@ -76,7 +78,7 @@ class ReceiverWindow : public QDialog, public ReceiverObserver {
 
   // ---- What the main window reads afterwards ----------------------------------------------
   bool busy() const { return worker_.joinable(); }
-  OperationStatus operationStatus() const { return session_.engine.operationStatus(); }
+  OperationStatus operationStatus() const { return session_.state.facts().operationStatus; }
   // The bytes of the last memory read, null when no read ran in this opening.
   const std::string* bytesRead() const { return readRan_ ? &bytesRead_ : nullptr; }
 
@@ -91,6 +93,10 @@ class ReceiverWindow : public QDialog, public ReceiverObserver {
   QPlainTextEdit* logBox() const { return log_; }
   QLineEdit* commandBox() const { return command_; }
   QLineEdit* portBox() const { return portBox_; }
+  // Read mode: "&Full Firmware (2Mb)" and "&Smart I/O"; write mode: "Verify Writes" and
+  // "Ignore empty space".
+  QCheckBox* firstOptionBox() const { return chkVerify_; }
+  QCheckBox* secondOptionBox() const { return chkSmart_; }
   QGroupBox* operationFrame() const { return operationFrame_; }
   QRadioButton* deviceOption() const { return deviceOption_; }
   QComboBox* deviceBox() const { return deviceBox_; }
@@ -124,8 +130,9 @@ class ReceiverWindow : public QDialog, public ReceiverObserver {
   void chooseDevice(int entry);
   void showLink();
   void showBarMenu(const QPoint& global);
-  // Runs work on the worker; then, on this thread, done and operationFinished.
-  void run(std::function<void()> work, std::function<void()> done = {});
+  // Runs job on the worker, which owns the engine until it ends; then, on this thread, the
+  // state takes in the result and operationFinished is emitted.
+  void run(ReceiverJob job);
 
   ReceiverSession& session_;
   const Services& svc_;

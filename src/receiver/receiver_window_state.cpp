@@ -6,6 +6,7 @@
 
 #include "core/setting_keys.h"
 #include "core/text_format.h"
+#include "receiver/backup_path.h"
 #include "receiver/firmware_disclaimer.h"
 #include "receiver/protocol.h"
 #include "serial/port_list.h"
@@ -14,25 +15,26 @@
 namespace tolvarin::receiver {
 
 ReceiverWindowState::ReceiverWindowState(const Services& services, ReceiverEngine& engine)
-    : services_(services), engine_(engine) {}
+    : services_(services), engine_(engine), facts_(engine.facts()) {}
 
 // ---- Opening and closing ------------------------------------------------------------------
 
 void ReceiverWindowState::Open(bool writeMode, const Document& image) {
   writeMode_ = writeMode;
+  // No job runs while a window opens: the engine is this thread's.
   engine_.ResetForOpening();
+  facts_ = engine_.facts();
   // Write mode: "Verify Writes" and "Ignore empty space" on; read mode: "&Smart I/O" on and
-  // the full firmware off.
-  chkVerify = writeMode_;
-  chkSmart = true;
-  chkFull2Mb = false;
+  // the full firmware off. The remembered boxes come with the settings.
+  readOptions = ReadOptions{};
+  writeOptions = WriteOptions{};
   imageIsFirmware_ = image.data.size() == kFirmwareSize;
   for (int s = 0; s < kSegmentCount; ++s) dataSegments_[s] = SegmentHasData(image, s, false);
   backupSegments_ =
       writeMode_ ? BackupSegments(image.currentFileName, image.data.bytes()) : std::vector<int>{};
   InitialSegments(image);
   LoadSettings();
-  linkChanged({engine_.portOpen(), engine_.connected(), engine_.currentSpeed(), true});
+  linkChanged({facts_.portOpen, facts_.connected, facts_.currentSpeed, true});
 }
 
 bool ReceiverWindowState::Close() {
@@ -56,8 +58,8 @@ void ReceiverWindowState::LoadSettings() {
   if (speed == "38400" || speed == "115200") speedOption = speed;
   const int64_t box = LeadingNumber(services_.settings.get(settings::kCom4Port));
   com4Box = (box < 1 || box > 256) ? std::string(settings::kDefaultCom4Port) : std::to_string(box);
-  chkVerifyReads = services_.settings.get(settings::kVerifyReads) == "1";
-  chkReadFirst = services_.settings.get(settings::kReadFirst) == "1";
+  readOptions.verifyReads = services_.settings.get(settings::kVerifyReads) == "1";
+  writeOptions.readFirst = services_.settings.get(settings::kReadFirst) == "1";
 }
 
 void ReceiverWindowState::StoreSettings() {
@@ -65,53 +67,39 @@ void ReceiverWindowState::StoreSettings() {
   services_.settings.set(settings::kComPort, std::to_string(GetPortNr()));
   services_.settings.set(settings::kCom4Port, com4Box);
   services_.settings.set(settings::kPortDevice, portDevice);
-  services_.settings.set(settings::kVerifyReads, chkVerifyReads ? "1" : "0");
-  services_.settings.set(settings::kReadFirst, chkReadFirst ? "1" : "0");
+  services_.settings.set(settings::kVerifyReads, readOptions.verifyReads ? "1" : "0");
+  services_.settings.set(settings::kReadFirst, writeOptions.readFirst ? "1" : "0");
 }
 
 // ---- Options and port choices -------------------------------------------------------------
 
 void ReceiverWindowState::SetFullFirmwareOption(bool checked, const Document& image) {
   if (!writeMode_) {
-    chkVerify = checked;
+    readOptions.fullFirmware = checked;
     for (int s = 5; s <= kLastFirmwareSegment; ++s)
       SetSegmentState(s, checked ? SegmentState::SelectedLocked : SegmentState::UnselectedLocked);
     return;
   }
   imageIsFirmware_ = image.data.size() == kFirmwareSize;
   if (checked && !full2MbVisible()) return;  // the box is shown only for a 2 MB image
-  chkFull2Mb = checked;
+  writeOptions.fullFirmware = checked;
   if (checked) {
     ShowFirmwareDisclaimerOnce(services_);
-    if (!engine_.receiverId().empty() && !engine_.IdCheckPasses(image)) chkFull2Mb = false;
+    std::string known = facts_.knownIdLocations;
+    if (!facts_.receiverId.empty() &&
+        !FirmwareIdAccepted(services_, facts_.receiverId, image, known))
+      writeOptions.fullFirmware = false;
   }
   for (int s = 5; s <= kLastFirmwareSegment; ++s)
-    SetSegmentState(s, !chkFull2Mb     ? SegmentState::UnselectedLocked
-                       : Preselected(s) ? SegmentState::Selected
-                                        : SegmentState::Unselected);
+    SetSegmentState(s, !writeOptions.fullFirmware ? SegmentState::UnselectedLocked
+                       : Preselected(s)           ? SegmentState::Selected
+                                                  : SegmentState::Unselected);
 }
 
 bool ReceiverWindowState::Preselected(int s) const {
   if (!backupSegments_.empty())
     return std::find(backupSegments_.begin(), backupSegments_.end(), s) != backupSegments_.end();
   return s < 5 ? dataSegments_[s] : fullFirmware();
-}
-
-TransferOptions ReceiverWindowState::transferOptions() const {
-  TransferOptions o;
-  o.fullFirmware = fullFirmware();
-  if (writeMode_) {
-    o.verifyWrites = chkVerify;
-    o.ignoreEmptySpace = chkSmart;
-    o.readFirst = chkReadFirst;
-    o.smartIo = false;
-  } else {
-    o.smartIo = chkSmart;
-    o.verifyReads = chkVerifyReads;
-    o.verifyWrites = false;
-    o.ignoreEmptySpace = false;
-  }
-  return o;
 }
 
 int16_t ReceiverWindowState::GetPortNr() const {
@@ -177,8 +165,8 @@ void ReceiverWindowState::LogItem(const std::string& text, const std::string& re
 std::string ReceiverWindowState::LogForSaving(const std::string& dateTime) const {
   const LinkSettings link = linkSettings();
   const std::string device = serial::DevicePathFor(link.portName, link.comDevice);
-  std::string receiver = engine_.identificationLine();
-  if (!engine_.receiverId().empty()) receiver += " (ID " + engine_.receiverId() + ")";
+  std::string receiver = facts_.identificationLine;
+  if (!facts_.receiverId.empty()) receiver += " (ID " + facts_.receiverId + ")";
   std::string text = "Tolvarin " TOLVARIN_VERSION " receiver log, saved " + dateTime + kCrLf;
   text += "Port: " + link.portName + (device == link.portName ? "" : " (" + device + ")") + kCrLf;
   text += "Receiver: " + (receiver.empty() ? std::string("none identified") : receiver) + kCrLf;
@@ -212,14 +200,17 @@ void ReceiverWindowState::ExpandAdvanced(bool expand) {
   }
 }
 
+std::optional<StepJob> ReceiverWindowState::lampJob(StepJob::Step toggle) const {
+  if (!advancedPanel) return std::nullopt;
+  return stepJob(toggle);
+}
+
 void ReceiverWindowState::ToggleConnectedLamp() {
-  if (!advancedPanel) return;
-  engine_.ToggleConnected();
+  if (const auto job = lampJob(StepJob::Step::ToggleConnectedLamp)) Run(*job);
 }
 
 void ReceiverWindowState::TogglePortLamp() {
-  if (!advancedPanel) return;
-  engine_.TogglePortOpen();
+  if (const auto job = lampJob(StepJob::Step::TogglePortLamp)) Run(*job);
 }
 
 // ---- Segment bar --------------------------------------------------------------------------
@@ -303,29 +294,67 @@ void ReceiverWindowState::Preselect() {
 }
 
 void ReceiverWindowState::SelectDataAreaOnly() {
-  if (!writeMode_ || !chkFull2Mb) return;
+  if (!writeMode_ || !writeOptions.fullFirmware) return;
   selectionFromOperation_ = false;
   for (int s = 0; s <= kLastDataSegment; ++s) SetSegmentState(s, SegmentState::Selected);
   for (int s = 5; s <= kLastFirmwareSegment; ++s) SetSegmentState(s, SegmentState::Unselected);
 }
 
 void ReceiverWindowState::SelectFirmwareOnly() {
-  if (!writeMode_ || !chkFull2Mb) return;
+  if (!writeMode_ || !writeOptions.fullFirmware) return;
   selectionFromOperation_ = false;
   for (int s = 0; s <= kLastDataSegment; ++s) SetSegmentState(s, SegmentState::Unselected);
   for (int s = 5; s <= kLastFirmwareSegment; ++s) SetSegmentState(s, SegmentState::Selected);
 }
 
-// ---- Commands -----------------------------------------------------------------------------
+// ---- Jobs ---------------------------------------------------------------------------------
 
-bool ReceiverWindowState::Connect(bool skipIdAfterFailedTest) {
-  engine_.setLink(linkSettings());
-  const bool connected = engine_.Connect(skipIdAfterFailedTest);
-  ConnectEnded(connected);
-  return connected;
+ConnectJob ReceiverWindowState::connectJob(bool skipIdAfterFailedTest) const {
+  return {linkSettings(), skipIdAfterFailedTest};
 }
 
-void ReceiverWindowState::ConnectEnded(bool connected) {
+StepJob ReceiverWindowState::stepJob(StepJob::Step step, std::string command) const {
+  return {step, linkSettings(), std::move(command)};
+}
+
+std::optional<WriteJob> ReceiverWindowState::writeJob(const Document& image,
+                                                      const WriteOptions& options,
+                                                      const std::string& chosenBackup) {
+  std::string backup;
+  if (options.readFirst) {
+    // Read first promises a backup of what the receiver had: without a place for it, nothing
+    // is erased.
+    backup = chosenBackup.empty() ? DefaultBackupPath() : chosenBackup;
+    if (backup.empty()) {
+      LogItem(kNoBackupFolder);
+      return std::nullopt;
+    }
+  }
+  return WriteJob{image, options, segmentStates(), backup};
+}
+
+CompareJob ReceiverWindowState::compareJob(bool all, const Document& image, bool fullFirmware) {
+  if (all && lights_.connected) SelectAll();
+  return {image, fullFirmware, segmentStates()};
+}
+
+EepromJob ReceiverWindowState::eepromJob() const {
+  if (writeMode_) return {EepromJob::Action::Write, {}};
+  return {EepromJob::Action::Read, {readOptions.verifyReads}};
+}
+
+JobResult ReceiverWindowState::Run(const ReceiverJob& job) {
+  JobResult result = RunJob(engine_, job);
+  JobEnded(job, result);
+  return result;
+}
+
+void ReceiverWindowState::JobEnded(const ReceiverJob& job, const JobResult& result) {
+  facts_ = result.facts;
+  if (const auto* connect = std::get_if<ConnectJob>(&job)) ConnectEnded(result.ok, connect->link);
+}
+
+void ReceiverWindowState::ConnectEnded(bool connected, const LinkSettings& link) {
   if (!connected) return;
   speedFrameEnabled = false;
   // Another receiver may be on the line now: what the last write or compare left selected
@@ -333,51 +362,15 @@ void ReceiverWindowState::ConnectEnded(bool connected) {
   if (writeMode_ && selectionFromOperation_) Preselect();
   // An adapter holding back what it receives makes every exchange wait: said once a run.
   if (latencyAdvised_) return;
-  const LinkSettings link = linkSettings();
   const auto latency = serial::FindUsbLatency(serial::DevicePathFor(link.portName, link.comDevice));
   if (latency && latency->milliseconds > 1) {
     LogItem(serial::LatencyAdvice(*latency));
-    const double seconds = engine_.lastTestSeconds();
+    const double seconds = facts_.lastTestSeconds;
     if (seconds > 0)
       LogItem("The connection test ran at " + std::to_string(static_cast<int>(1 / seconds)) +
               " exchanges per second.");
     latencyAdvised_ = true;
   }
-}
-
-bool ReceiverWindowState::Disconnect() {
-  engine_.setLink(linkSettings());
-  return engine_.Disconnect();
-}
-
-void ReceiverWindowState::OpenPortButton() {
-  engine_.setLink(linkSettings());
-  engine_.OpenPortButton();
-}
-
-bool ReceiverWindowState::ReadCommand(std::string& bytes) {
-  return engine_.ReadCommand(transferOptions(), bytes);
-}
-
-bool ReceiverWindowState::WriteCommand(const Document& image) {
-  return engine_.WriteCommand(image, transferOptions(), segmentStates());
-}
-
-uint32_t ReceiverWindowState::CompareCommand(bool all, const Document& image) {
-  if (all && engine_.connected()) SelectAll();
-  return engine_.CompareCommand(image, fullFirmware(), segmentStates());
-}
-
-bool ReceiverWindowState::EraseDataArea() {
-  return engine_.EraseDataArea();
-}
-
-bool ReceiverWindowState::EepromCommand(bool erase) {
-  return engine_.EepromCommand(writeMode_, erase, !writeMode_ && chkVerifyReads);
-}
-
-bool ReceiverWindowState::CompareEeprom() {
-  return engine_.CompareEeprom();
 }
 
 // ---- The engine's reports -----------------------------------------------------------------

@@ -4,20 +4,21 @@
 //
 // Threading: the state belongs to the user-interface thread. It hears the engine as a
 // ReceiverObserver; when the engine runs on a worker thread, the window forwards the engine's
-// observer calls here as queued signals. The commands below run the engine on the calling
-// thread (the command line, tests); a window running them on a worker takes the same inputs
-// from here (linkSettings, transferOptions, segmentStates, a copy of the image), adopts what
-// a read hands back, and calls ConnectEnded after a Connect.
+// observer calls here as queued signals. The state prepares each operation as a job (see
+// receiver_job.h); RunJob carries it out, inline through Run or on the window's worker, and
+// JobEnded takes in what it left.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/document.h"
 #include "core/services.h"
 #include "receiver/receiver_engine.h"
+#include "receiver/receiver_job.h"
 #include "receiver/segments.h"
 
 namespace tolvarin::receiver {
@@ -43,23 +44,20 @@ class ReceiverWindowState : public ReceiverObserver {
 
   // ---- Options --------------------------------------------------------------------------
   bool writeMode() const { return writeMode_; }
-  // Check boxes by control: in read mode chkVerify is "&Full Firmware (2Mb)" and chkSmart
-  // "&Smart I/O"; in write mode "Verify Writes", "Ignore empty space" and chkFull2Mb.
-  bool chkVerify = false;
-  bool chkSmart = true;
-  bool chkFull2Mb = false;
-  // Read mode: "Verify reads", remembered in the settings.
-  bool chkVerifyReads = false;
-  // Write mode: "Read first (backup, skip unchanged)", remembered in the settings.
-  bool chkReadFirst = false;
+  // The option boxes of each mode. Read: "&Full Firmware (2Mb)", "&Smart I/O" and "Verify
+  // reads" (remembered in the settings, also for the EEPROM read). Write: "Verify Writes",
+  // "Ignore empty space", the full-firmware box of a 2 MB image, and "Read first (backup,
+  // skip unchanged)" (remembered in the settings).
+  ReadOptions readOptions;
+  WriteOptions writeOptions;
   bool full2MbVisible() const { return writeMode_ && imageIsFirmware_; }
-  bool fullFirmware() const { return writeMode_ ? chkFull2Mb : chkVerify; }
+  bool fullFirmware() const {
+    return writeMode_ ? writeOptions.fullFirmware : readOptions.fullFirmware;
+  }
   int lastSegmentInUse() const { return fullFirmware() ? kLastFirmwareSegment : kLastDataSegment; }
   // The full-firmware box clicked to the given value: in read mode the "&Full Firmware (2Mb)"
   // box; in write mode with the disclaimer and the check of image's ID against the receiver's.
   void SetFullFirmwareOption(bool checked, const Document& image);
-  // The boxes of this mode as the engine takes them.
-  TransferOptions transferOptions() const;
 
   // ---- Port choices ---------------------------------------------------------------------
   int portOption = 1;         // 1 to 4: "Com&1", "Com&2", "Com&3", "Com" + box
@@ -94,8 +92,12 @@ class ReceiverWindowState : public ReceiverObserver {
   // "&Abort": asks, and on Yes sets the engine's abort flag.
   void AbortCommand();
   void ExpandAdvanced(bool expand);
+  // The lamp clicks, taken only while the advanced panel is open; the job when one is due.
+  std::optional<StepJob> lampJob(StepJob::Step toggle) const;
   void ToggleConnectedLamp();
   void TogglePortLamp();
+  // The engine as the last job left it (or as it was when this state was made).
+  const EngineFacts& facts() const { return facts_; }
 
   // ---- Segment bar ----------------------------------------------------------------------
   void SetSegmentState(int s, SegmentState state);
@@ -109,20 +111,24 @@ class ReceiverWindowState : public ReceiverObserver {
   void SelectDataAreaOnly();
   void SelectFirmwareOnly();
 
-  // ---- Commands on the calling thread ---------------------------------------------------
-  // skipIdAfterFailedTest: see ReceiverEngine::Connect.
-  bool Connect(bool skipIdAfterFailedTest = false);
-  void ConnectEnded(bool connected);  // the speed is fixed while connected
-  bool Disconnect();
-  void OpenPortButton();
-  // bytes: what was read, for the caller to adopt (empty when aborted or failed).
-  bool ReadCommand(std::string& bytes);
-  bool WriteCommand(const Document& image);
-  // "Compare Selected Blocks", or with all = true "Compare All Blocks".
-  uint32_t CompareCommand(bool all, const Document& image);
-  bool EraseDataArea();
-  bool EepromCommand(bool erase);
-  bool CompareEeprom();
+  // ---- Jobs ---------------------------------------------------------------------------
+  ConnectJob connectJob(bool skipIdAfterFailedTest = false) const;
+  DisconnectJob disconnectJob() const { return {linkSettings()}; }
+  StepJob stepJob(StepJob::Step step, std::string command = {}) const;
+  ReadJob readJob() const { return {readOptions}; }
+  // Empty when a read-first write has nowhere to keep its backup (logged): chosenBackup, else
+  // the default backup file.
+  std::optional<WriteJob> writeJob(const Document& image, const WriteOptions& options,
+                                   const std::string& chosenBackup = {});
+  // "Compare Selected Blocks", or with all "Compare All Blocks" (all selected while connected).
+  CompareJob compareJob(bool all, const Document& image, bool fullFirmware);
+  // The EEPROM button of this mode: a read, or a write of a chosen file.
+  EepromJob eepromJob() const;
+  // Runs job on the calling thread and takes in what it left.
+  JobResult Run(const ReceiverJob& job);
+  // What a finished job leaves for the window: after a Connect the speed is fixed and the
+  // selection may start afresh.
+  void JobEnded(const ReceiverJob& job, const JobResult& result);
 
   // ---- The engine's reports -------------------------------------------------------------
   void logLineAdded(const std::string& line, bool replacedLast) override;
@@ -140,10 +146,13 @@ class ReceiverWindowState : public ReceiverObserver {
   // is one (its note says so), otherwise those whose blocks hold data.
   bool Preselected(int s) const;
   void Preselect();
+  void ConnectEnded(bool connected, const LinkSettings& link);
 
   const Services& services_;
   ReceiverEngine& engine_;
   ReceiverObserver* view_ = nullptr;
+  // Read here instead of from the engine, which belongs to the thread running a job.
+  EngineFacts facts_;
   bool writeMode_ = false;
   bool imageIsFirmware_ = false;  // the image is a whole 2 MB flash
   std::string log_;
@@ -153,7 +162,7 @@ class ReceiverWindowState : public ReceiverObserver {
   bool latencyAdvised_ = false;
   std::array<Segment, kSegmentCount> segments_{};
   std::array<bool, kSegmentCount> dataSegments_{};  // of the image opened with
-  std::vector<int> backupSegments_;                  // when that image is a read-first backup
+  std::vector<int> backupSegments_;                 // when that image is a read-first backup
   // The selection is what an operation left (a write empties it, a compare narrows it), which
   // says nothing about the next receiver connected.
   bool selectionFromOperation_ = false;

@@ -46,7 +46,8 @@ struct RxDeviceChoice : ::testing::Test {
     ports.AddUart("ttyS0", "4");
   }
   void TearDown() override {
-    if (session && session->engine.portOpen()) session->engine.ClosePort();
+    if (session && session->engine.portOpen())
+      RunJob(session->engine, StepJob{StepJob::Step::ClosePort, {}, {}});
   }
   // The FTDI adapter, in the socket that makes it ttyUSBn, its node leading to the simulator.
   void PlugIn(const std::string& tty) {

@@ -1,5 +1,6 @@
-// The receiver engine and the Receiver I/O window's state against the simulated receiver on a
-// real pseudo-terminal.
+// The receiver engine and the Receiver I/O window's state against the simulated receiver: in
+// this process behind the engine's transport (RxSim), and end to end, the simulator program on
+// a real pseudo-terminal (RxPty).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +20,9 @@
 #include "receiver/receiver_engine.h"
 #include "receiver/receiver_window_state.h"
 #include "sample_image.h"
+#include "state_jobs.h"
+#include "support/engine_probe.h"
+#include "support/model_receiver.h"
 #include "support/receiver_sim_process.h"
 #include "test_support.h"
 
@@ -101,10 +105,37 @@ class QueuedObserver : public ReceiverObserver {
   std::atomic<int> otherThreadPosts{0};
 };
 
+// The simulated receiver a test talks to, started with the simulator program's options.
+class SimReceiver {
+ public:
+  virtual ~SimReceiver() = default;
+  virtual bool Start() = 0;
+  virtual int Stop() = 0;
+  virtual int64_t Stat(const std::string& key) const = 0;
+  virtual const std::string& devicePath() const = 0;
+  virtual const std::string& error() const = 0;
+};
+
+template <typename Impl>
+class SimOf : public SimReceiver {
+ public:
+  explicit SimOf(std::vector<std::string> options) : impl_(std::move(options)) {}
+  bool Start() override { return impl_.Start(); }
+  int Stop() override { return impl_.Stop(); }
+  int64_t Stat(const std::string& key) const override { return impl_.Stat(key); }
+  const std::string& devicePath() const override { return impl_.devicePath(); }
+  const std::string& error() const override { return impl_.error(); }
+
+ private:
+  Impl impl_;
+};
+
 struct RxSim : ::testing::Test {
   tolvarin::testing::TestReceiverImage t;
   tolvarin::testing::TempDir dir;
-  std::unique_ptr<ReceiverSimProcess> sim;
+  // The simulator program on a pseudo-terminal instead of the model in this process.
+  bool endToEnd = false;
+  std::unique_ptr<SimReceiver> sim;
   std::unique_ptr<ReceiverEngine> engine;
   std::unique_ptr<ReceiverWindowState> window;
 
@@ -121,7 +152,11 @@ struct RxSim : ::testing::Test {
       options.insert(options.end(), {"--image", dir.file("flash.bin")});
     }
     options.insert(options.end(), {"--erase-ms", "5", "--dump-flash", dir.file("dump.bin")});
-    sim = std::make_unique<ReceiverSimProcess>(options);
+    sim.reset();  // the one before leaves its line first
+    if (endToEnd)
+      sim = std::make_unique<SimOf<ReceiverSimProcess>>(options);
+    else
+      sim = std::make_unique<SimOf<tolvarin::testing::ModelReceiver>>(options);
     ASSERT_TRUE(sim->Start()) << sim->error();
   }
   void Load(const std::string& image) {
@@ -129,27 +164,30 @@ struct RxSim : ::testing::Test {
     t.Scan();
   }
   ReceiverEngine& e() { return *engine; }
+  std::unique_ptr<ReceiverEngine> NewEngine() {
+    return std::make_unique<ReceiverEngine>(
+        t.svc, endToEnd ? nullptr : tolvarin::testing::ModelReceiver::MakeTransport());
+  }
   // An engine on the simulator's port with its window state, opened in the given mode over
   // the loaded image, not yet connected. The remembered ID positions are the fixture's
   // (none unless a test sets them: no ID reads on Connect).
   ReceiverWindowState& Session(bool writeMode, const std::string& speed = "115200") {
     ClosePort();
     window.reset();
-    engine = std::make_unique<ReceiverEngine>(t.svc);
+    engine = NewEngine();
     engine->setKnownIdLocations(t.knownIdLocations);
     window = std::make_unique<ReceiverWindowState>(t.svc, *engine);
     engine->setObserver(window.get());
     window->Open(writeMode, t.doc);
     window->devicePath = sim->devicePath();
     window->speedOption = speed;
-    engine->setLink(window->linkSettings());
     engine->eraseFirstPause = 10ms;
     engine->erasePollPause = 5ms;
     return *window;
   }
   ReceiverWindowState& Connected(bool writeMode) {
     ReceiverWindowState& w = Session(writeMode);
-    EXPECT_TRUE(w.Connect()) << w.log();
+    EXPECT_TRUE(jobs::Connect(w)) << w.log();
     return w;
   }
   std::vector<std::string> LogLines() const {
@@ -177,7 +215,7 @@ struct RxSim : ::testing::Test {
   void ClosePort() {
     if (!engine) return;
     window->setObserver(nullptr);  // a test's observer may be gone by now
-    if (engine->portOpen()) engine->ClosePort();
+    if (engine->portOpen()) EngineProbe::ClosePort(*engine);
   }
   void TearDown() override { ClosePort(); }
   std::string StopAndDump() {
@@ -187,12 +225,17 @@ struct RxSim : ::testing::Test {
   }
 };
 
-TEST_F(RxSim, ConnectsChangesSpeedTestsAndDisconnectsAtEachSpeed) {
+// End to end: the serial port, the line's waits and the simulator program.
+struct RxPty : RxSim {
+  RxPty() { endToEnd = true; }
+};
+
+TEST_F(RxPty, ConnectsChangesSpeedTestsAndDisconnectsAtEachSpeed) {
   for (const char* speed : {"38400", "115200"}) {
     StartSim(samples::MakeSampleImage(Firmware()));
     t.knownIdLocations = "1540477";
     ReceiverWindowState& s = Session(false, speed);
-    ASSERT_TRUE(s.Connect()) << s.log();
+    ASSERT_TRUE(jobs::Connect(s)) << s.log();
     EXPECT_TRUE(e().portOpen());
     EXPECT_EQ(e().currentSpeed(), speed);
     EXPECT_TRUE(s.lights().dataButton);
@@ -206,13 +249,13 @@ TEST_F(RxSim, ConnectsChangesSpeedTestsAndDisconnectsAtEachSpeed) {
     EXPECT_EQ(e().receiverCaption(), "DSX6072 V1.23 (PHI-DSX6072-SAMPLE)");
 
     // The command box: the line as typed, then the reply.
-    e().ManualCommand("09E");
+    s.Run(s.stepJob(StepJob::Step::Command, "09E"));
     EXPECT_EQ(LogLines()[LogLines().size() - 2], "> 09E");
     EXPECT_EQ(LogLines().back(), "< 09");
-    s.OpenPortButton();  // already open
+    jobs::OpenPortButton(s);  // already open
     EXPECT_EQ(t.ui.texts().back(), "Port Already Open!");
 
-    ASSERT_TRUE(s.Disconnect());
+    ASSERT_TRUE(jobs::Disconnect(s));
     EXPECT_FALSE(e().portOpen() || e().connected());
     EXPECT_EQ(LogLines().back(), dev + ": Port Closed");
     EXPECT_TRUE(Logged("Exit -SE-"));
@@ -224,7 +267,7 @@ TEST_F(RxSim, ConnectsChangesSpeedTestsAndDisconnectsAtEachSpeed) {
 
 // The identification read ends soon after the line instead of waiting out its second, yet a
 // receiver that sends a further line after a short pause is heard out.
-TEST_F(RxSim, IdentificationEndsWhenTheLineHasEndedAndGoneQuiet) {
+TEST_F(RxPty, IdentificationEndsWhenTheLineHasEndedAndGoneQuiet) {
   struct Case {
     std::vector<std::string> options;
     std::string expected;
@@ -239,21 +282,22 @@ TEST_F(RxSim, IdentificationEndsWhenTheLineHasEndedAndGoneQuiet) {
     SCOPED_TRACE(c.expected + (c.options.empty() ? "" : " " + c.options[0]));
     StartSim("", c.options);
     ReceiverWindowState& s = Session(false, "9600");
-    ASSERT_TRUE(e().OpenPort("9600")) << s.log();
+    jobs::OpenPortButton(s);  // the port at 9600, where the receiver enters service mode
+    ASSERT_TRUE(e().portOpen()) << s.log();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(e().EnterServiceMode(true), c.expected);
+    EXPECT_EQ(EngineProbe::EnterServiceMode(e()), c.expected);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
     // Nothing of the identification is left over to be taken for the next reply.
-    EXPECT_TRUE(e().TestConnection()) << s.log();
+    EXPECT_TRUE(EngineProbe::TestConnection(e())) << s.log();
     ClosePort();
     sim->Stop();
   }
 }
 
-TEST_F(RxSim, SilentReceiverLeavesThePortClosed) {
+TEST_F(RxPty, SilentReceiverLeavesThePortClosed) {
   StartSim("", {"--no-access"});
   ReceiverWindowState& s = Session(false);
-  EXPECT_FALSE(s.Connect());
+  EXPECT_FALSE(jobs::Connect(s));
   EXPECT_FALSE(e().portOpen() || e().connected());
   const auto lines = LogLines();
   ASSERT_GE(lines.size(), 3u);
@@ -261,35 +305,35 @@ TEST_F(RxSim, SilentReceiverLeavesThePortClosed) {
   EXPECT_EQ(lines[2], "No response data");
   // A device that opened but refused the line settings is let go again, so the next try
   // is not met with "Port in use.".
-  EXPECT_FALSE(e().OpenPort("12345"));
+  EXPECT_FALSE(EngineProbe::OpenPort(e(), "12345"));
   EXPECT_EQ(LogLines().back().rfind(sim->devicePath() + ": Error (" + std::to_string(EINVAL) +
                                         "): CommOpen (BuildCommDCB)",
                                     0),
             0u)
       << s.log();
-  EXPECT_FALSE(e().port().isOpen());
+  EXPECT_FALSE(e().transport().isOpen());
   EXPECT_FALSE(s.lights().portOpen);
   // The port can be opened again at once.
-  EXPECT_TRUE(e().OpenPort("9600")) << s.log();
+  EXPECT_TRUE(EngineProbe::OpenPort(e(), "9600")) << s.log();
 }
 
 TEST_F(RxSim, AFailedConnectionTestIsReportedAndTheWindowStaysConnected) {
   StartSim("", {"--silent-after", "1"});
   ReceiverWindowState& s = Session(false);
-  EXPECT_TRUE(s.Connect());
+  EXPECT_TRUE(jobs::Connect(s));
   EXPECT_FALSE(e().lastConnectionTestPassed());
   EXPECT_TRUE(Logged("Error testing connection!")) << s.log();
   EXPECT_TRUE(Logged("Getting Receiver ID"));  // the window's sequence goes on
   EXPECT_TRUE(s.lights().connected);
 }
 
-TEST_F(RxSim, APortThatDoesNotOpenIsNamedWithItsDevice) {
+TEST_F(RxPty, APortThatDoesNotOpenIsNamedWithItsDevice) {
   engine = std::make_unique<ReceiverEngine>(t.svc);
   window = std::make_unique<ReceiverWindowState>(t.svc, *engine);
   engine->setObserver(window.get());
   const std::string prefix = dir.file("nodev");
-  engine->setLink({"COM1", prefix, "9600"});
-  EXPECT_FALSE(engine->OpenPort("9600"));
+  EngineProbe::SetLink(*engine, {"COM1", prefix, "9600"});
+  EXPECT_FALSE(EngineProbe::OpenPort(*engine, "9600"));
   // The failure, then what to do: the device is not there.
   const auto lines = LogLines();
   ASSERT_GE(lines.size(), 3u);
@@ -307,7 +351,7 @@ TEST_F(RxSim, ModelCheckWarnsOnlyForUnknownReceivers) {
     StartSim("", {"--id-line", c.line});
     t.ui.clear();
     ReceiverWindowState& s = Session(false);
-    ASSERT_TRUE(s.Connect()) << c.line;
+    ASSERT_TRUE(jobs::Connect(s)) << c.line;
     EXPECT_TRUE(e().connected());  // connected either way
     const auto shown = t.ui.shown();
     EXPECT_EQ(shown.size(), c.warned ? 1u : 0u) << c.line;
@@ -317,7 +361,7 @@ TEST_F(RxSim, ModelCheckWarnsOnlyForUnknownReceivers) {
                 "Only Philips flashing is supported by Tolvarin.");
       EXPECT_EQ(shown[0].icon, Icon::Exclamation);
     }
-    s.Disconnect();
+    jobs::Disconnect(s);
     sim->Stop();
   }
 }
@@ -349,11 +393,11 @@ TEST_F(RxSim, ReceiverIdFromRememberedPositionsOrTheIdentificationLine) {
     StartSim("", c.sim);
     t.knownIdLocations = c.known;
     ReceiverWindowState& s = Session(false);
-    ASSERT_TRUE(s.Connect()) << s.log();
+    ASSERT_TRUE(jobs::Connect(s)) << s.log();
     EXPECT_TRUE(Logged("Getting Receiver ID"));
     EXPECT_TRUE(Logged(c.logged)) << s.log();
     EXPECT_EQ(e().knownIdLocations(), c.knownAfter);
-    s.Disconnect();
+    jobs::Disconnect(s);
     sim->Stop();
     // One 256-byte read per position tried (all of them here).
     EXPECT_EQ(sim->Stat("cmd_read_flash_256"),
@@ -363,7 +407,7 @@ TEST_F(RxSim, ReceiverIdFromRememberedPositionsOrTheIdentificationLine) {
   StartSim("");
   t.knownIdLocations = "";
   Connected(false);
-  EXPECT_EQ(e().GetReceiverId(""), "No ID Found");
+  EXPECT_EQ(EngineProbe::GetReceiverId(e(), ""), "No ID Found");
   EXPECT_EQ(LogLines().back(), "Receiver Firmware : No ID Found(from Eeprom)");
 }
 
@@ -379,13 +423,13 @@ TEST_F(RxSim, FullFirmwareIdMismatchIsAskedWhenTickedAndBeforeTheWrite) {
   t.ui.clear();
   t.ui.queueAnswer(Answer::No);  // No unticks the box again
   s.SetFullFirmwareOption(true, t.doc);
-  EXPECT_FALSE(s.chkFull2Mb);
+  EXPECT_FALSE(s.writeOptions.fullFirmware);
   EXPECT_EQ(s.segment(8).state, SegmentState::UnselectedLocked);
   t.ui.queueAnswer(Answer::Yes);
   s.SetFullFirmwareOption(true, t.doc);
-  EXPECT_TRUE(s.chkFull2Mb);
+  EXPECT_TRUE(s.writeOptions.fullFirmware);
   t.ui.queueAnswer(Answer::No);  // asked again before the write: No cancels it
-  EXPECT_FALSE(s.WriteCommand(t.doc));
+  EXPECT_FALSE(jobs::Write(s, t.doc));
   const auto shown = t.ui.shown();
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[2].text,
@@ -395,7 +439,7 @@ TEST_F(RxSim, FullFirmwareIdMismatchIsAskedWhenTickedAndBeforeTheWrite) {
             "Are you sure you want to continue ?");
   EXPECT_EQ(shown[2].icon, Icon::Critical);
   EXPECT_EQ(shown[2].byDefault, Answer::No);
-  s.Disconnect();
+  jobs::Disconnect(s);
   sim->Stop();
   EXPECT_EQ(sim->Stat("cmd_write_word"), 0);
   EXPECT_EQ(sim->Stat("erases"), 0);
@@ -411,9 +455,9 @@ TEST_F(RxSim, FullFirmwareIdMismatchIsAskedWhenTickedAndBeforeTheWrite) {
   // is not taken for this one's.
   StartSim("");
   s.devicePath = sim->devicePath();
-  e().setLink(s.linkSettings());
-  ASSERT_TRUE(e().OpenPort("9600")) << s.log();
-  ASSERT_FALSE(e().EnterServiceMode(true).empty());
+  EngineProbe::SetLink(e(), s.linkSettings());
+  ASSERT_TRUE(EngineProbe::OpenPort(e(), "9600")) << s.log();
+  ASSERT_FALSE(EngineProbe::EnterServiceMode(e()).empty());
   EXPECT_EQ(e().receiverId(), "");
   EXPECT_FALSE(e().IdCheckPasses(t.doc));
 }
@@ -422,16 +466,16 @@ TEST_F(RxSim, ReadGivesTheFlashByteForByte) {
   const std::string firmware = samples::MakeSampleImage(Firmware());
   StartSim(firmware);
   ReceiverWindowState& s = Connected(false);
-  s.chkSmart = false;
+  s.readOptions.smartIo = false;
   std::string bytes;
-  ASSERT_TRUE(s.ReadCommand(bytes));
+  ASSERT_TRUE(jobs::Read(s, bytes));
   EXPECT_EQ(e().operationStatus(), OperationStatus::Completed);
   EXPECT_TRUE(bytes == firmware.substr(0, 524288));
   EXPECT_TRUE(LoggedPrefix("Done, 524288 bytes read."));
   for (int seg = 0; seg < 5; ++seg) EXPECT_EQ(s.segment(seg).state, SegmentState::SelectedLocked);
 
   s.SetFullFirmwareOption(true, t.doc);
-  ASSERT_TRUE(s.ReadCommand(bytes));
+  ASSERT_TRUE(jobs::Read(s, bytes));
   EXPECT_TRUE(bytes == firmware);
   EXPECT_TRUE(LoggedPrefix("Done, 2097152 bytes read."));
 }
@@ -460,16 +504,16 @@ TEST_F(RxSim, VerifiedReadCatchesAReplyDamagedOnTheLine) {
     for (const std::string& line : c.damaged) args.insert(args.end(), {"--corrupt-reply", line});
     StartSim(image, args);
     ReceiverWindowState& s = Connected(false);
-    s.chkVerifyReads = c.verify;
+    s.readOptions.verifyReads = c.verify;
     std::string bytes;
-    EXPECT_EQ(s.ReadCommand(bytes), c.ok) << s.log();
+    EXPECT_EQ(jobs::Read(s, bytes), c.ok) << s.log();
     if (c.ok) {
       EXPECT_EQ(bytes == image, c.sameBytes);
     }
     if (!c.logged.empty()) {
       EXPECT_TRUE(Logged(c.logged)) << s.log();
     }
-    s.Disconnect();
+    jobs::Disconnect(s);
     sim->Stop();
     EXPECT_EQ(sim->Stat("corrupted_replies"), static_cast<int64_t>(c.damaged.size()));
   }
@@ -481,11 +525,11 @@ TEST_F(RxSim, SmartReadTakesOneChunkForAnEmptyBlock) {
   image.replace(6 * 65536, 2 * 65536, std::string(2 * 65536, '\xFF'));
   StartSim(image);
   ReceiverWindowState& s = Connected(false);
-  ASSERT_TRUE(s.chkSmart);
+  ASSERT_TRUE(s.readOptions.smartIo);
   std::string bytes;
-  ASSERT_TRUE(s.ReadCommand(bytes));
+  ASSERT_TRUE(jobs::Read(s, bytes));
   EXPECT_TRUE(bytes == image);
-  s.Disconnect();
+  jobs::Disconnect(s);
   sim->Stop();
   EXPECT_EQ(sim->Stat("cmd_read_flash_256"), 5 * 256 + 3);
 }
@@ -499,10 +543,9 @@ TEST_F(RxSim, ReadFirstWriteLeavesUnchangedSegmentsAloneAndKeepsABackup) {
   changed[0x44 + 3] ^= 0x01;  // one channel name in block 0
   Load(changed);
   ReceiverWindowState& s = Connected(true);
-  s.chkReadFirst = true;
+  s.writeOptions.readFirst = true;
   const std::string backup = dir.file("backup.bin");
-  e().setBackupPath(backup);
-  ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
+  ASSERT_TRUE(jobs::Write(s, t.doc, backup)) << s.log();
   EXPECT_TRUE(Logged("Block 2 unchanged, not written.")) << s.log();
   EXPECT_TRUE(Logged("Backup of segment(s) 1, 2, 3, 4 of the receiver's flash: " + backup));
   EXPECT_TRUE(LoggedPrefix("Done, 65536 bytes written."));
@@ -534,13 +577,12 @@ TEST_F(RxSim, ABackupSaysWhichSegmentsItHoldsAndWritingItBackSelectsThem) {
   StartSim(receiver);
   Load(image);
   ReceiverWindowState& s = Connected(true);
-  s.chkReadFirst = true;
+  s.writeOptions.readFirst = true;
   s.SelectNone();
   s.ClickSegment(0);
   s.ClickSegment(3);
   const std::string backup = dir.file("backup.bin");
-  e().setBackupPath(backup);
-  ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
+  ASSERT_TRUE(jobs::Write(s, t.doc, backup)) << s.log();
   EXPECT_TRUE(Logged("Backup of segment(s) 1, 4 of the receiver's flash: " + backup)) << s.log();
   const std::string note = tolvarin::testing::ReadFile(backup + ".txt");
   EXPECT_NE(note.find("\nSegments: 1, 4\nSegment 1: $7FE00000-$7FE0FFFF\n"
@@ -557,8 +599,8 @@ TEST_F(RxSim, ABackupSaysWhichSegmentsItHoldsAndWritingItBackSelectsThem) {
     EXPECT_EQ(s.segment(seg).state,
               seg == 0 || seg == 3 ? SegmentState::Selected : SegmentState::Unselected)
         << seg;
-  s.chkReadFirst = false;
-  ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
+  s.writeOptions.readFirst = false;
+  ASSERT_TRUE(jobs::Write(s, t.doc)) << s.log();
   EXPECT_TRUE(StopAndDump().substr(0, 524288) == receiver);
 
   t.doc.data.Write(0x100, "x");
@@ -581,8 +623,8 @@ TEST_F(RxSim, ReadFirstBackupHoldsWhatTheReceiverHeldDespiteDamagedReplies) {
     int repeats;
   };
   const Case cases[] = {
-      {{"10"}, true, 2},                          // an equal chunk damaged once
-      {{"5"}, true, 1},                           // a changed chunk damaged once
+      {{"10"}, true, 2},                           // an equal chunk damaged once
+      {{"5"}, true, 1},                            // a changed chunk damaged once
       {{"10", "11", "12", "13", "14"}, false, 0},  // never two reads alike
   };
   for (const Case& c : cases) {
@@ -592,14 +634,12 @@ TEST_F(RxSim, ReadFirstBackupHoldsWhatTheReceiverHeldDespiteDamagedReplies) {
     StartSim(before, args);
     Load(changed);
     ReceiverWindowState& s = Connected(true);
-    s.chkReadFirst = true;
-    const std::string backup = dir.file("backup-" + std::to_string(c.damaged.size()) + "-" +
-                                        c.damaged.front() + ".bin");
-    e().setBackupPath(backup);
-    EXPECT_EQ(s.WriteCommand(t.doc), c.ok) << s.log();
+    s.writeOptions.readFirst = true;
+    const std::string backup =
+        dir.file("backup-" + std::to_string(c.damaged.size()) + "-" + c.damaged.front() + ".bin");
+    EXPECT_EQ(jobs::Write(s, t.doc, backup), c.ok) << s.log();
     if (c.ok) {
-      EXPECT_TRUE(Logged("Read first: " + std::to_string(c.repeats) +
-                         " chunk(s) needed a repeat."))
+      EXPECT_TRUE(Logged("Read first: " + std::to_string(c.repeats) + " chunk(s) needed a repeat."))
           << s.log();
       const std::string saved = tolvarin::testing::ReadFile(backup);
       ASSERT_EQ(saved.size(), 524288u);
@@ -628,7 +668,7 @@ TEST_F(RxSim, WriteProgramsOnlySelectedSegmentsAndReadsBackEqual) {
   s.SelectNone();
   s.ClickSegment(1);  // block 1: TPT
   s.ClickSegment(3);  // blocks 4 and 5: TSR and an erased block
-  ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
+  ASSERT_TRUE(jobs::Write(s, t.doc)) << s.log();
   EXPECT_TRUE(Logged("Skipping block $7FE00000-$7FE0FFFF"));
   EXPECT_TRUE(Logged("Erase block at $7FE10000"));
   EXPECT_TRUE(Logged("Erase block at $7FE40000"));
@@ -640,9 +680,9 @@ TEST_F(RxSim, WriteProgramsOnlySelectedSegmentsAndReadsBackEqual) {
   // Read back: the written blocks are the image, also the one marked empty; the others were
   // never touched.
   s.Open(false, t.doc);
-  s.chkSmart = false;
+  s.readOptions.smartIo = false;
   std::string back;
-  ASSERT_TRUE(s.ReadCommand(back));
+  ASSERT_TRUE(jobs::Read(s, back));
   for (int b : {1, 4, 5})
     EXPECT_TRUE(back.substr(b * 65536, 65536) == image.substr(b * 65536, 65536)) << b;
   for (int b : {0, 2, 3, 6, 7})
@@ -668,21 +708,21 @@ TEST_F(RxSim, WriteNeverErasesWhatItCannotPutBack) {
   Load(image);
   ASSERT_EQ(t.doc.blocks[0].name, "SAVE");
   ReceiverWindowState& s = Connected(true);
-  ASSERT_TRUE(s.chkSmart);  // "Ignore empty space"
+  ASSERT_TRUE(s.writeOptions.ignoreEmptySpace);  // "Ignore empty space"
   s.SelectNone();
   s.ClickSegment(0);
-  ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
+  ASSERT_TRUE(jobs::Write(s, t.doc)) << s.log();
   std::string back;
   for (uint32_t offset = 0; offset < 65536; offset += 256)
-    back += e().ReadFlash(kFlashBase + offset);
+    back += EngineProbe::ReadFlash(e(), kFlashBase + offset);
   EXPECT_TRUE(back == image.substr(0, 65536));
 
   // An empty DataArea: nothing is erased for want of anything to write back.
   t.doc.data.Clear();
   s.SelectAll();
-  EXPECT_FALSE(s.WriteCommand(t.doc));
+  EXPECT_FALSE(jobs::Write(s, t.doc));
   EXPECT_EQ(LogLines().back(), "Aborted.");
-  s.Disconnect();
+  jobs::Disconnect(s);
   sim->Stop();
   EXPECT_EQ(sim->Stat("erases"), 3);  // the three sectors of block 0, once
 }
@@ -705,15 +745,15 @@ TEST_F(RxSim, DefaultWriteOfEveryFamilyComparesEqualAfterwards) {
     Load(image);
     ASSERT_EQ(t.doc.family, family);
     ReceiverWindowState& s = Connected(true);
-    ASSERT_TRUE(s.chkSmart);
-    s.chkVerify = false;  // the compare reads it all back
+    ASSERT_TRUE(s.writeOptions.ignoreEmptySpace);
+    s.writeOptions.verifyWrites = false;  // the compare reads it all back
     // The code block of segment 3 alone holds more words than the rest: it stays as it is.
     if (IsSelected(s.segment(2).state)) s.ClickSegment(2);
-    ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
+    ASSERT_TRUE(jobs::Write(s, t.doc)) << s.log();
     EXPECT_EQ(LogLines().back().rfind("Done, ", 0), 0u) << s.log();
-    EXPECT_EQ(s.CompareCommand(true, t.doc), 0u) << s.log();
+    EXPECT_EQ(jobs::Compare(s, true, t.doc), 0u) << s.log();
     EXPECT_TRUE(Logged("DataArea is equal.")) << s.log();
-    s.Disconnect();
+    jobs::Disconnect(s);
     sim->Stop();
     EXPECT_GT(sim->Stat("erases"), 0);
     EXPECT_EQ(sim->Stat("words_programmed_ff"), 0);
@@ -739,7 +779,7 @@ TEST_F(RxSim, VerifyCatchesAWordThatWillNotProgram) {
     s.ClickSegment(1);
     t.ui.clear();
     for (Answer a : c.answers) t.ui.queueAnswer(a);
-    EXPECT_EQ(s.WriteCommand(t.doc), c.completed) << s.log();
+    EXPECT_EQ(jobs::Write(s, t.doc), c.completed) << s.log();
     const auto shown = t.ui.shown();
     ASSERT_EQ(shown.size(), c.answers.size());
     EXPECT_EQ(shown[0].text, "Verify Error at $" + HexPad(stuck, 8));
@@ -757,7 +797,7 @@ TEST_F(RxSim, VerifyCatchesAWordThatWillNotProgram) {
       EXPECT_FALSE(LoggedPrefix("Done"));
       EXPECT_EQ(s.segment(1).state, SegmentState::Selected);
     }
-    s.Disconnect();
+    jobs::Disconnect(s);
     sim->Stop();
   }
 }
@@ -780,7 +820,7 @@ TEST_F(RxSim, AbortEndsReadAndWriteAsTheAbortButtonDoes) {
     for (int seg : c.segments) s.ClickSegment(seg);
     AbortAfter abort(e(), 65536);  // as the second block begins
     s.setObserver(&abort);
-    EXPECT_FALSE(s.WriteCommand(t.doc));
+    EXPECT_FALSE(jobs::Write(s, t.doc));
     s.setObserver(nullptr);
     EXPECT_EQ(LogLines().back().rfind(c.logged, 0), 0u) << s.log();
     if (c.finished >= 0) {
@@ -792,12 +832,12 @@ TEST_F(RxSim, AbortEndsReadAndWriteAsTheAbortButtonDoes) {
 
   // The read runs on a thread of its own; the abort comes from this one.
   s.Open(false, t.doc);
-  s.chkSmart = false;
+  s.readOptions.smartIo = false;
   ProgressSeen seen;
   s.setObserver(&seen);
   bool completed = true;
   std::string bytes = "old";
-  std::thread worker([&] { completed = s.ReadCommand(bytes); });
+  std::thread worker([&] { completed = jobs::Read(s, bytes); });
   while (seen.done.load() < 3 * 4096) std::this_thread::sleep_for(1ms);
   e().RequestAbort();
   worker.join();
@@ -811,22 +851,24 @@ TEST_F(RxSim, AbortEndsReadAndWriteAsTheAbortButtonDoes) {
 // A window runs the engine on a worker thread: the engine's reports reach the window's thread
 // as queued copies, the window's state is drawn from those alone, the Abort question is asked
 // on the window's thread and its answer stops the read there.
-TEST_F(RxSim, AReadOnAWorkerThreadReportsCopiesAndStopsOnTheWindowsAbort) {
+TEST_F(RxPty, AReadOnAWorkerThreadReportsCopiesAndStopsOnTheWindowsAbort) {
   const std::string image = samples::MakeSampleImage({});
   StartSim(image);
   Load(image);
   ReceiverWindowState& w = Connected(false);
-  w.chkSmart = false;
+  w.readOptions.smartIo = false;
   QueuedObserver queued;
   e().setObserver(&queued);
   e().setEventPump({});  // no event loop on a worker thread
-  const TransferOptions options = w.transferOptions();
+  const ReceiverJob job = w.readJob();
 
   std::string bytes = "old";
   bool completed = true;
   std::thread worker([&] {
     queued.posterId = std::this_thread::get_id();
-    completed = e().ReadCommand(options, bytes);
+    JobResult r = RunJob(e(), job);
+    completed = r.ok;
+    bytes = std::move(r.bytes);
   });
   bool sawRunning = false, asked = false, buttonsOffWhileRunning = false;
   for (;;) {
@@ -875,10 +917,10 @@ TEST_F(RxSim, ASectorThatDoesNotEraseStopsTheWriteAndEraseDataArea) {
     ReceiverWindowState& s = Connected(true);
     s.SelectNone();
     s.ClickSegment(1);
-    s.chkVerify = verify;
+    s.writeOptions.verifyWrites = verify;
     t.ui.clear();
     t.ui.queueAnswer(Answer::Abort);  // for a verify error, which must not come
-    EXPECT_FALSE(s.WriteCommand(t.doc));
+    EXPECT_FALSE(jobs::Write(s, t.doc));
     EXPECT_EQ(e().eraseFailures(), 1);
     EXPECT_TRUE(Logged("Erase failed at $7FE10000")) << s.log();
     EXPECT_FALSE(Logged("Erase block at $7FE10000"));
@@ -890,7 +932,7 @@ TEST_F(RxSim, ASectorThatDoesNotEraseStopsTheWriteAndEraseDataArea) {
     // The answer left unused goes, so that the next question gets its own.
     t.ui.ask({}, Buttons::AbortRetryIgnore, Icon::None, Answer::Abort);
     t.ui.clear();
-    s.Disconnect();
+    jobs::Disconnect(s);
     sim->Stop();
     EXPECT_EQ(sim->Stat("words_programmed"), 0);
   }
@@ -932,7 +974,7 @@ TEST_F(RxSim, ASectorThatDoesNotEraseStopsTheWriteAndEraseDataArea) {
     PercentsSeen seen;
     w2.setObserver(&seen);
     t.ui.queueAnswer(Answer::Yes);
-    EXPECT_EQ(w2.EraseDataArea(), c.erased);
+    EXPECT_EQ(jobs::EraseDataArea(w2), c.erased);
     EXPECT_EQ(seen.percents, c.percents);
     w2.setObserver(nullptr);
     std::vector<std::string> lines = LogLines();
@@ -940,7 +982,7 @@ TEST_F(RxSim, ASectorThatDoesNotEraseStopsTheWriteAndEraseDataArea) {
     // The closing line carries the time taken.
     if (!lines.empty()) lines.back() = lines.back().substr(0, lines.back().find(" ("));
     EXPECT_EQ(lines, c.lines) << w2.log();
-    w2.Disconnect();
+    jobs::Disconnect(w2);
     sim->Stop();
     EXPECT_EQ(sim->Stat("erases"), c.erases);
     if (c.erases == 1) {
@@ -964,15 +1006,15 @@ TEST_F(RxSim, AnEraseLeftHalfwayIsResetBeforeTheNextOne) {
     StartSim(image, {"--corrupt-reply", "7"});
     ReceiverWindowState& s = Connected(true);
     t.ui.queueAnswer(Answer::Yes);
-    EXPECT_FALSE(s.EraseDataArea());
+    EXPECT_FALSE(jobs::EraseDataArea(s));
     EXPECT_TRUE(Logged("Erase failed at $7FE00000")) << s.log();
     if (newSession) {
-      s.Disconnect();
+      jobs::Disconnect(s);
       Connected(true);
     }
     t.ui.queueAnswer(Answer::Yes);
-    EXPECT_TRUE(window->EraseDataArea()) << window->log();
-    window->Disconnect();
+    EXPECT_TRUE(jobs::EraseDataArea(*window)) << window->log();
+    jobs::Disconnect(*window);
     EXPECT_TRUE(StopAndDump().substr(0, 524288) == std::string(524288, '\xFF'));
   }
 }
@@ -984,7 +1026,7 @@ TEST_F(RxSim, CompareNarrowsTheSelectionAndTheNextWriteProgramsOnlyThat) {
   changed[4 * 65536 + 0x50] = 0x42;  // block 4, segment 3
   Load(changed);
   ReceiverWindowState& s = Connected(true);
-  const uint32_t r = s.CompareCommand(true, t.doc);
+  const uint32_t r = jobs::Compare(s, true, t.doc);
   EXPECT_EQ(r, kCompareDataArea | 1u);
   EXPECT_TRUE(Logged("Block 4 mismatched."));
   EXPECT_TRUE(Logged("DataArea is not equal."));
@@ -992,28 +1034,28 @@ TEST_F(RxSim, CompareNarrowsTheSelectionAndTheNextWriteProgramsOnlyThat) {
   for (int seg = 0; seg < 5; ++seg)
     EXPECT_EQ(s.segment(seg).state, seg == 3 ? SegmentState::Selected : SegmentState::Unselected);
 
-  ASSERT_TRUE(s.WriteCommand(t.doc)) << s.log();
+  ASSERT_TRUE(jobs::Write(s, t.doc)) << s.log();
   EXPECT_TRUE(Logged("Skipping block $7FE20000-$7FE2FFFF"));
-  EXPECT_TRUE(e().ReadFlash(0x7FE40000) == changed.substr(4 * 65536, 256));
+  EXPECT_TRUE(EngineProbe::ReadFlash(e(), 0x7FE40000) == changed.substr(4 * 65536, 256));
 
   // The write emptied the selection: another Write or Compare has nothing to do and says so.
   t.ui.clear();
-  EXPECT_FALSE(s.WriteCommand(t.doc));
+  EXPECT_FALSE(jobs::Write(s, t.doc));
   ASSERT_EQ(t.ui.shown().size(), 1u);
   EXPECT_EQ(t.ui.shown()[0].text, "Nothing selected to write.");
   EXPECT_EQ(t.ui.shown()[0].icon, Icon::Critical);
-  EXPECT_EQ(s.CompareCommand(false, t.doc), kCompareAborted);
+  EXPECT_EQ(jobs::Compare(s, false, t.doc), kCompareAborted);
   EXPECT_EQ(LogLines().back(), "Nothing selected to compare.");
   EXPECT_FALSE(Logged("DataArea is equal."));
   // The next receiver connected starts from the image's own selection.
-  s.Disconnect();
-  ASSERT_TRUE(s.Connect());
+  jobs::Disconnect(s);
+  ASSERT_TRUE(jobs::Connect(s));
   for (int seg = 0; seg < 5; ++seg)
-    EXPECT_EQ(s.segment(seg).state, SegmentHasData(t.doc, seg, false) ? SegmentState::Selected
-                                                                        : SegmentState::Unselected)
+    EXPECT_EQ(s.segment(seg).state,
+              SegmentHasData(t.doc, seg, false) ? SegmentState::Selected : SegmentState::Unselected)
         << seg;
   EXPECT_TRUE(IsSelected(s.segment(0).state));
-  s.Disconnect();
+  jobs::Disconnect(s);
   sim->Stop();
   EXPECT_EQ(sim->Stat("erases"), 1);
   EXPECT_EQ(sim->Stat("erase_7FE40000"), 1);
@@ -1032,15 +1074,15 @@ TEST_F(RxSim, ReceiverFailingMidReadHandsBackNothingAndLeavesTheImageAlone) {
     StartSim(image, c.fault);
     t.doc.data.Assign(image);
     ReceiverWindowState& s = Connected(false);
-    s.chkSmart = false;
+    s.readOptions.smartIo = false;
     std::string bytes = "old";
-    EXPECT_FALSE(s.ReadCommand(bytes));
+    EXPECT_FALSE(jobs::Read(s, bytes));
     EXPECT_TRUE(Logged(c.where)) << s.log();
     EXPECT_EQ(LogLines().back(), "Aborted.");
     EXPECT_TRUE(bytes.empty());
     EXPECT_TRUE(t.doc.data.bytes() == image);
     EXPECT_EQ(e().operationStatus(), OperationStatus::AbortedOrFailed);
-    e().ClosePort();
+    EngineProbe::ClosePort(e());
     sim->Stop();
   }
 }
@@ -1053,7 +1095,7 @@ TEST_F(RxSim, EepromReadWriteEraseAndCompare) {
 
   ReceiverWindowState& s = Connected(false);
   t.ui.queueFile(dir.file("read.bin"));
-  ASSERT_TRUE(s.EepromCommand(false));
+  ASSERT_TRUE(jobs::Eeprom(s, false));
   EXPECT_TRUE(tolvarin::testing::ReadFile(dir.file("read.bin")) == eeprom);
   EXPECT_TRUE(LoggedPrefix("Done, 2048 bytes read."));
   EXPECT_EQ(t.ui.choosers().back().proposed, "Eeprom.bin");
@@ -1066,27 +1108,27 @@ TEST_F(RxSim, EepromReadWriteEraseAndCompare) {
   other[1000] = 'x';
   tolvarin::testing::WriteFile(dir.file("other.bin"), other);
   t.ui.queueFile(dir.file("other.bin"));
-  ASSERT_TRUE(s.EepromCommand(false));
+  ASSERT_TRUE(jobs::Eeprom(s, false));
   EXPECT_TRUE(LoggedPrefix("Done, 2048 bytes written."));
   t.ui.queueFile(dir.file("other.bin"));
-  EXPECT_TRUE(s.CompareEeprom());
+  EXPECT_TRUE(jobs::CompareEeprom(s));
   EXPECT_TRUE(Logged("eeprom in receiver is equal to " + dir.file("other.bin")));
   t.ui.queueFile(dir.file("read.bin"));
-  EXPECT_FALSE(s.CompareEeprom());
+  EXPECT_FALSE(jobs::CompareEeprom(s));
   EXPECT_TRUE(Logged("eeprom in receiver is NOT equal to " + dir.file("read.bin")));
 
   // A wrong-sized file is refused before anything is sent.
   tolvarin::testing::WriteFile(dir.file("short.bin"), std::string(2047, 'a'));
   t.ui.clear();
   t.ui.queueFile(dir.file("short.bin"));
-  EXPECT_FALSE(s.EepromCommand(false));
+  EXPECT_FALSE(jobs::Eeprom(s, false));
   ASSERT_EQ(t.ui.shown().size(), 1u);
   EXPECT_EQ(t.ui.shown()[0].text,
             "Corrupt Eeprom file.\r\nFile size is  2047 bytes instead of 2048 bytes\r\nAborting!");
 
   t.ui.queueAnswer(Answer::Yes);
-  ASSERT_TRUE(s.EepromCommand(true));
-  s.Disconnect();
+  ASSERT_TRUE(jobs::Eeprom(s, true));
+  jobs::Disconnect(s);
   StopAndDump();
   EXPECT_TRUE(tolvarin::testing::ReadFile(dir.file("ee-dump.bin")) == std::string(2048, '\0'));
   EXPECT_EQ(sim->Stat("cmd_write_eeprom"), 32);
@@ -1122,11 +1164,11 @@ TEST_F(RxSim, VerifiedEepromReadsAndCompareSeeThroughADamagedReply) {
     const std::string out = dir.file("read-" + std::to_string(&c - cases) + ".bin");
     if (c.mode == Compare) {
       t.ui.queueFile(dir.file("ee.bin"));
-      EXPECT_EQ(s.CompareEeprom(), c.ok) << s.log();
+      EXPECT_EQ(jobs::CompareEeprom(s), c.ok) << s.log();
     } else {
-      s.chkVerifyReads = c.mode == Verified;
+      s.readOptions.verifyReads = c.mode == Verified;
       t.ui.queueFile(out);
-      EXPECT_EQ(s.EepromCommand(false), c.ok) << s.log();
+      EXPECT_EQ(jobs::Eeprom(s, false), c.ok) << s.log();
       if (c.ok) {
         EXPECT_EQ(tolvarin::testing::ReadFile(out) == eeprom, c.mode == Verified);
       }
@@ -1135,7 +1177,7 @@ TEST_F(RxSim, VerifiedEepromReadsAndCompareSeeThroughADamagedReply) {
     if (!c.ok) {
       EXPECT_EQ(LogLines().back(), "Aborted.");
     }
-    s.Disconnect();
+    jobs::Disconnect(s);
     sim->Stop();
     EXPECT_EQ(sim->Stat("corrupted_replies"), static_cast<int64_t>(c.damaged.size()));
   }

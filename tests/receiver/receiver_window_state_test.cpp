@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "core/block_table.h"
 #include "core/setting_keys.h"
 #include "receiver/receiver_engine.h"
 #include "sample_image.h"
+#include "state_jobs.h"
 #include "test_support.h"
 
 namespace tolvarin::receiver {
@@ -75,7 +77,7 @@ TEST_F(ReceiverWindowRules, LampsAndButtonsFollowTheLink) {
   AtOperationStart seen(session);
   session.setObserver(&seen);
   t.ui.queueAnswer(Answer::Yes);
-  EXPECT_FALSE(session.EraseDataArea());
+  EXPECT_FALSE(jobs::EraseDataArea(session));
   session.setObserver(nullptr);
   EXPECT_FALSE(seen.lights.dataButton);
   EXPECT_FALSE(seen.segment0Clickable);
@@ -208,14 +210,14 @@ TEST_F(ReceiverWindowRules, FullFirmwareOptionShowsTheDisclaimerOnceAndFollowsTh
   Load();
   session.Open(true, t.doc);
   session.SetFullFirmwareOption(true, t.doc);  // a 512 KB image: the box is not shown
-  EXPECT_FALSE(session.chkFull2Mb);
+  EXPECT_FALSE(session.writeOptions.fullFirmware);
 
   samples::SampleOptions o;
   o.firmware = true;
   Load(o);
   session.Open(true, t.doc);
   session.SetFullFirmwareOption(true, t.doc);
-  EXPECT_TRUE(session.chkFull2Mb);
+  EXPECT_TRUE(session.writeOptions.fullFirmware);
   EXPECT_EQ(session.segment(9).state, SegmentState::Selected);
   ASSERT_EQ(t.ui.shown().size(), 1u);
   EXPECT_EQ(t.ui.shown()[0].title, "Disclaimer");
@@ -233,11 +235,11 @@ TEST_F(ReceiverWindowRules, FullFirmwareOptionShowsTheDisclaimerOnceAndFollowsTh
 TEST_F(ReceiverWindowRules, CommandsNeedAConnection) {
   Load();
   session.Open(true, t.doc);
-  EXPECT_FALSE(session.WriteCommand(t.doc));
-  EXPECT_FALSE(session.EraseDataArea());
-  EXPECT_EQ(session.CompareCommand(false, t.doc), kCompareAborted);
-  EXPECT_FALSE(session.EepromCommand(false));
-  EXPECT_FALSE(session.Disconnect());
+  EXPECT_FALSE(jobs::Write(session, t.doc));
+  EXPECT_FALSE(jobs::EraseDataArea(session));
+  EXPECT_EQ(jobs::Compare(session, false, t.doc), kCompareAborted);
+  EXPECT_FALSE(jobs::Eeprom(session, false));
+  EXPECT_FALSE(jobs::Disconnect(session));
   const auto shown = t.ui.shown();
   ASSERT_EQ(shown.size(), 5u);
   for (size_t i = 0; i < 4; ++i) {
@@ -296,34 +298,59 @@ TEST_F(ReceiverWindowRules, PreselectionAndTooltipsFollowWhereTheBlocksLieInFlas
   }
 }
 
-// The option boxes mean different things in each mode; the engine gets them by meaning.
-TEST_F(ReceiverWindowRules, OptionBoxesReachTheEngineByWhatTheyMeanInEachMode) {
+// Each mode's options reach the engine by what they mean, in the jobs the state prepares.
+TEST_F(ReceiverWindowRules, JobsCarryTheOptionsOfTheirMode) {
   samples::SampleOptions o;
   o.firmware = true;
   Load(o);
   t.settings.set(settings::kWarning, "1");
-  const struct {
-    bool writeMode, verify, smart, full2Mb;
-    TransferOptions want;
-  } cases[] = {
-      // Read: chkVerify is "&Full Firmware (2Mb)", chkSmart "&Smart I/O".
-      {false, true, false, false, {true, false, false, false}},
-      {false, false, true, true, {false, true, false, false}},
-      // Write: "Verify Writes", "Ignore empty space", and the full firmware box.
-      {true, true, false, false, {false, false, true, false}},
-      {true, false, true, true, {true, false, false, true}},
-  };
-  for (const auto& c : cases) {
-    session.Open(c.writeMode, t.doc);
-    session.chkVerify = c.verify;
-    session.chkSmart = c.smart;
-    session.chkFull2Mb = c.full2Mb;
-    const TransferOptions got = session.transferOptions();
-    EXPECT_EQ(got.fullFirmware, c.want.fullFirmware) << c.writeMode << c.verify << c.smart;
-    EXPECT_EQ(got.smartIo, c.want.smartIo) << c.writeMode << c.verify << c.smart;
-    EXPECT_EQ(got.verifyWrites, c.want.verifyWrites) << c.writeMode << c.verify << c.smart;
-    EXPECT_EQ(got.ignoreEmptySpace, c.want.ignoreEmptySpace) << c.writeMode << c.verify << c.smart;
+  session.Open(false, t.doc);
+  session.readOptions = {true, false, true};
+  const ReadJob read = session.readJob();
+  EXPECT_TRUE(read.options.fullFirmware);
+  EXPECT_FALSE(read.options.smartIo);
+  EXPECT_TRUE(read.options.verifyReads);
+  // Read mode's EEPROM button reads, verified as the flash read is.
+  EXPECT_EQ(session.eepromJob().action, EepromJob::Action::Read);
+  EXPECT_TRUE(session.eepromJob().options.verifyReads);
+
+  session.Open(true, t.doc);
+  session.SetFullFirmwareOption(true, t.doc);
+  EXPECT_EQ(session.eepromJob().action, EepromJob::Action::Write);
+  EXPECT_FALSE(session.eepromJob().options.verifyReads);
+  WriteOptions options;
+  options.fullFirmware = true;
+  options.verifyWrites = false;
+  options.ignoreEmptySpace = false;
+  const auto write = session.writeJob(t.doc, options);
+  ASSERT_TRUE(write);
+  EXPECT_TRUE(write->options.fullFirmware);
+  EXPECT_FALSE(write->options.verifyWrites);
+  EXPECT_FALSE(write->options.ignoreEmptySpace);
+  EXPECT_TRUE(write->backupPath.empty());  // no read first: no backup
+  EXPECT_EQ(write->selection, session.segmentStates());
+  EXPECT_TRUE(write->image.data.bytes() == t.doc.data.bytes());
+  options.readFirst = true;
+  EXPECT_EQ(session.writeJob(t.doc, options, "/chosen/backup.bin")->backupPath,
+            "/chosen/backup.bin");
+  {
+    // Without a home for the default backup the write is refused before anything runs.
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const std::string xdgValue = xdg ? xdg : "";
+    ::unsetenv("XDG_DATA_HOME");
+    ::setenv("HOME", "", 1);
+    EXPECT_FALSE(session.writeJob(t.doc, options));
+    ::setenv("HOME", home.c_str(), 1);
+    if (xdg) ::setenv("XDG_DATA_HOME", xdgValue.c_str(), 1);
+    EXPECT_EQ(session.log().substr(session.log().rfind("No folder")), kNoBackupFolder);
   }
+  // Not connected: "Compare All Blocks" leaves the selection as it is.
+  session.SelectNone();
+  const CompareJob compare = session.compareJob(true, t.doc, true);
+  EXPECT_TRUE(compare.fullFirmware);
+  EXPECT_FALSE(AnySelected(compare.selection, true));
+
   // The port choices as the engine opens them.
   session.portOption = 4;
   session.com4Box = "12";
@@ -348,8 +375,7 @@ TEST(ReceiverProgress, TimeLeftFollowsTheWorkWhereThereIsSome) {
       {{25, "", 250, 1000, 0, 0}, 30, 90},      // bytes only
       {{25, "", 250, 1000, 10, 100}, 30, 270},  // 10 of 100 words in 30 s
       {{25, "", 250, 1000, 0, 100}, 30, -1},    // no word yet: not known
-      {{0, "", 0, 1000, 0, 0}, 0, -1},
-      {{100, "", 1000, 1000, 100, 100}, 30, -1},
+      {{0, "", 0, 1000, 0, 0}, 0, -1},         {{100, "", 1000, 1000, 100, 100}, 30, -1},
   };
   for (const auto& c : cases) EXPECT_EQ(SecondsLeft(c.p, c.seconds), c.left) << c.p.workDone;
 }

@@ -4,15 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
-#include <QSignalSpy>
 #include <QTimer>
 
 #include "core/setting_keys.h"
@@ -63,7 +64,8 @@ struct RxWindow : ::testing::Test {
     session->engine.erasePollPause = 5ms;
   }
   void TearDown() override {
-    if (session && session->engine.portOpen()) session->engine.ClosePort();
+    if (session && session->engine.portOpen())
+      RunJob(session->engine, StepJob{StepJob::Step::ClosePort, {}, {}});
   }
   std::unique_ptr<ReceiverWindow> Open(bool writeMode) {
     auto w = std::make_unique<ReceiverWindow>(*session, svc, writeMode, image, knownIds);
@@ -118,6 +120,30 @@ TEST_F(RxWindow, ConnectReadAndDisconnectWithTheLamps) {
   EXPECT_EQ(again->state().speedOption, "38400");
   EXPECT_EQ(again->state().portOption, 4);
   EXPECT_EQ(again->state().com4Box, "4");  // out of range: the default
+}
+
+// The first two boxes mean different things in each mode; the state keeps them by meaning.
+TEST_F(RxWindow, OptionBoxesReachTheStateByWhatTheyMeanInEachMode) {
+  auto r = Open(false);
+  EXPECT_EQ(r->firstOptionBox()->text(), "&Full Firmware (2Mb)");
+  r->firstOptionBox()->click();
+  r->secondOptionBox()->click();
+  EXPECT_TRUE(r->state().readOptions.fullFirmware);
+  EXPECT_EQ(r->state().segment(16).state, SegmentState::SelectedLocked);
+  EXPECT_FALSE(r->state().readOptions.smartIo);
+  EXPECT_TRUE(r->state().writeOptions.verifyWrites);
+  EXPECT_TRUE(r->state().writeOptions.ignoreEmptySpace);
+  r.reset();
+
+  auto w = Open(true);
+  EXPECT_EQ(w->firstOptionBox()->text(), "Verify Writes");
+  EXPECT_TRUE(w->firstOptionBox()->isChecked());
+  w->firstOptionBox()->click();
+  w->secondOptionBox()->click();
+  EXPECT_FALSE(w->state().writeOptions.verifyWrites);
+  EXPECT_FALSE(w->state().writeOptions.ignoreEmptySpace);
+  EXPECT_FALSE(w->state().writeOptions.fullFirmware);
+  EXPECT_FALSE(w->state().readOptions.fullFirmware);
 }
 
 TEST_F(RxWindow, WriteWhileTheWindowStaysResponsiveThenCompareNarrows) {

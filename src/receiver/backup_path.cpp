@@ -1,4 +1,4 @@
-#include "app/backup_path.h"
+#include "receiver/backup_path.h"
 
 #include <cstdlib>
 #include <ctime>
