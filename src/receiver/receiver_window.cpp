@@ -96,7 +96,7 @@ ReceiverWindow::ReceiverWindow(ReceiverSession& session, const Services& svc, bo
   chkVerify_ = new QCheckBox(optionFrame_);
   chkSmart_ = new QCheckBox(optionFrame_);
   chkFull_ = new QCheckBox(optionFrame_);
-  chkVerifyReads_ = new QCheckBox(QStringLiteral("Verify &reads"), optionFrame_);
+  chkVerifyReads_ = new QCheckBox(QStringLiteral("Ver&ify reads"), optionFrame_);
   chkVerifyReads_->setToolTip(
       QStringLiteral("Read every chunk until two reads agree: a reply damaged on the line is "
                      "caught (a read then takes about twice as long)"));

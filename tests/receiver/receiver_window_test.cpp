@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <map>
 
 #include "core/setting_keys.h"
 #include "gui/main_window.h"
@@ -318,6 +320,30 @@ TEST_F(RxWindow, ReadSatHandsTheBytesToTheMainWindow) {
   main.readSat();
   EXPECT_EQ(app.document().currentFileName, "Flash512K.bin");
   EXPECT_EQ(app.document().blockList.size(), 8u);
+}
+
+// Every access key the window shows in a mode leads to one control: two controls sharing a
+// letter make Alt+letter land on the first and leave the other out of reach.
+TEST_F(RxWindow, AccessKeysAreDistinctInEachMode) {
+  for (bool writeMode : {false, true}) {
+    SCOPED_TRACE(writeMode ? "write mode" : "read mode");
+    auto w = Open(writeMode);
+    w->show();
+    QCoreApplication::processEvents();
+    std::map<QChar, QString> seen;
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+      if (!b->isVisible()) continue;
+      const QString text = b->text();
+      const qsizetype at = text.indexOf(QLatin1Char('&'));
+      if (at < 0 || at + 1 >= text.size() || text[at + 1] == QLatin1Char('&')) continue;
+      const QChar key = text[at + 1].toLower();
+      EXPECT_FALSE(seen.count(key)) << "\"" << text.toStdString() << "\" and \""
+                                    << seen[key].toStdString() << "\" share " << key.toLatin1();
+      seen[key] = text;
+    }
+    EXPECT_FALSE(seen.empty());
+    w->hide();
+  }
 }
 
 }  // namespace
