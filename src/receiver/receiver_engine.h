@@ -45,6 +45,10 @@ struct ReadOptions {
   // Every 256-byte chunk is read until two reads agree, since the protocol carries no
   // checksum and a reply damaged on the line would otherwise go into the image unnoticed.
   bool verifyReads = false;
+  // With verifyReads, an independent copy of what the receiver should hold (the image in
+  // memory or a file), exactly as long as the read: a chunk equal to it is confirmed by that
+  // agreement and read only once; only chunks that differ are read again. Empty: none.
+  std::string reference;
 };
 
 // A write of the flash.
@@ -334,6 +338,7 @@ class ReceiverEngine {
                       const std::function<std::string()>& readAgain, const std::string& where);
   static constexpr int kMaxChunkReads = 5;
   int repeatedChunks_ = 0;
+  int referenceConfirmed_ = 0;  // chunks whose first read equalled the reference
   // The read-first pass of a write: false when it stopped (nothing erased then).
   bool ReadFirst(const Document& image, const WriteOptions& options);
   // Sectors (DataArea offsets) of a changed segment that the read-first pass found equal to

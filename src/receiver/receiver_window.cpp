@@ -99,7 +99,8 @@ ReceiverWindow::ReceiverWindow(ReceiverSession& session, const Services& svc, bo
   chkVerifyReads_ = new QCheckBox(QStringLiteral("Verify &reads"), optionFrame_);
   chkVerifyReads_->setToolTip(
       QStringLiteral("Read every chunk until two reads agree: a reply damaged on the line is "
-                     "caught (a read then takes about twice as long)"));
+                     "caught. A chunk equal to the image in memory (when it has the size read) "
+                     "is read once; only the others take twice as long"));
   options->addWidget(chkVerify_);
   options->addWidget(chkSmart_);
   options->addWidget(chkFull_);
@@ -437,8 +438,7 @@ void ReceiverWindow::showChoices() {
 void ReceiverWindow::refreshDevices() {
   ReceiverWindowState& st = session_.state;
   const serial::PortRoots& roots = session_.portRoots;
-  const bool firstStart =
-      svc_.settings.get(settings::kComPort).empty() && st.portDevice.empty();
+  const bool firstStart = svc_.settings.get(settings::kComPort).empty() && st.portDevice.empty();
   devices_ = MakeDeviceChoice(serial::ListPorts(roots), st.portDevice, firstStart, roots);
   deviceBox_->clear();
   // The adapters' own names come from the system, not from the program's texts.
@@ -601,7 +601,7 @@ void ReceiverWindow::disconnectLink() {
 void ReceiverWindow::readData() {
   if (busy()) return;
   pullChoices();
-  run(session_.state.readJob());
+  run(session_.state.readJob(image_));
 }
 
 void ReceiverWindow::writeData() {
