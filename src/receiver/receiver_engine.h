@@ -333,7 +333,8 @@ class ReceiverEngine {
   // given), or equal to an earlier read of readAgain. At most kMaxChunkReads reads; then it
   // fails (empty) with "Reads do not agree at $" + where logged. A failed readAgain (empty)
   // fails it at once. Chunks that needed a repeat are counted in repeatedChunks_: with a
-  // reference every chunk read again, without one every chunk read more than twice.
+  // reference every chunk read again, without one every chunk read more than twice; chunks
+  // confirmed by the reference at the first read in referenceConfirmed_.
   std::string Confirm(std::string first, const std::string* reference,
                       const std::function<std::string()>& readAgain, const std::string& where);
   static constexpr int kMaxChunkReads = 5;

@@ -438,7 +438,8 @@ void ReceiverWindow::showChoices() {
 void ReceiverWindow::refreshDevices() {
   ReceiverWindowState& st = session_.state;
   const serial::PortRoots& roots = session_.portRoots;
-  const bool firstStart = svc_.settings.get(settings::kComPort).empty() && st.portDevice.empty();
+  const bool firstStart =
+      svc_.settings.get(settings::kComPort).empty() && st.portDevice.empty();
   devices_ = MakeDeviceChoice(serial::ListPorts(roots), st.portDevice, firstStart, roots);
   deviceBox_->clear();
   // The adapters' own names come from the system, not from the program's texts.
