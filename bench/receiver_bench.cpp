@@ -3,7 +3,10 @@
 //  2. programming 4 KB of non-empty words without verify (1024 words, each with its unlock
 //     prefix, as a Write does);
 //  3. a Read of the data area holding 64 KB of data (Smart I/O), plain and with verified
-//     reads, which read every chunk twice.
+//     reads, which read every chunk twice;
+//  4. the same verified read with a reference: equal to the receiver (every chunk confirmed
+//     by it, read once), and differing from it in one 32 KB region (only that region read
+//     twice), each against the plain read.
 // Each time is set beside the line-rate bound: the characters of every command and reply on
 // the wire at 10 bits per character (counted by the simulator), with their ratio, and the
 // process's CPU time against the wall time.
@@ -51,11 +54,19 @@ struct Measure {
   Clock::time_point wall0 = Clock::now();
   double cpu0 = CpuSeconds();
   explicit Measure(testing::ReceiverSimProcess& s) : sim(s), bytes0(WireBytes(s)) {
+    reads0 = ReadCommands(s);
     wall0 = Clock::now();
     cpu0 = CpuSeconds();
   }
-  void Report(const char* what) {
+  int64_t reads0 = ReadCommands(sim);
+  static int64_t ReadCommands(testing::ReceiverSimProcess& s) {
+    s.Snapshot();
+    return s.Stat("cmd_read_flash_256");
+  }
+  // The wall time in seconds.
+  double Report(const char* what) {
     const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+    const int64_t reads = ReadCommands(sim) - reads0;
     const double cpu = CpuSeconds() - cpu0;
     const int64_t chars = WireBytes(sim) - bytes0;
     const double bound = static_cast<double>(chars) * 10.0 / 115200.0;
@@ -65,6 +76,8 @@ struct Measure {
                 static_cast<long long>(chars));
     std::printf("  wall / bound       %8.3f\n", wall / bound);
     std::printf("  CPU time           %8.3f s  (%.1f%% of wall)\n", cpu, 100.0 * cpu / wall);
+    if (reads > 0) std::printf("  256-byte reads     %8lld\n", static_cast<long long>(reads));
+    return wall;
   }
 };
 
@@ -142,12 +155,13 @@ int main() {
   window.speedOption = "115200";
   if (!window.Run(window.connectJob()).ok) return 1;
   std::string plain, verified;
+  double plainSeconds = 0;
   {
     Measure m(one);
     window.readOptions.verifyReads = false;
     plain = window.Run(window.readJob()).bytes;
     if (plain.empty()) return 1;
-    m.Report("Read of the data area, 64 KB of data (Smart I/O)");
+    plainSeconds = m.Report("Read of the data area, 64 KB of data (Smart I/O)");
   }
   {
     Measure m(one);
@@ -155,6 +169,24 @@ int main() {
     verified = window.Run(window.readJob()).bytes;
     if (verified.empty()) return 1;
     m.Report("The same with Verify reads (every chunk read twice)");
+  }
+  // The receiver as the reference, then with its first 32 KB different from it.
+  Document same, differing;
+  same.data.Assign(plain);
+  std::string changed = plain;
+  for (size_t i = 0; i < 32768; ++i) changed[i] = static_cast<char>(changed[i] ^ 0x5A);
+  differing.data.Assign(changed);
+  for (const auto& [reference, what] :
+       {std::pair{&same, "The same with Verify reads and a reference equal to the receiver"},
+        std::pair{&differing, "The same with Verify reads and a reference differing in 32 KB"}}) {
+    Measure m(one);
+    const std::string bytes = window.Run(window.readJob(*reference)).bytes;
+    if (bytes != plain) {
+      std::fprintf(stderr, "read with a reference differs\n");
+      return 1;
+    }
+    const double seconds = m.Report(what);
+    std::printf("  / plain read       %8.3f\n", seconds / plainSeconds);
   }
   window.Run(window.disconnectJob());
   if (plain != verified || plain.substr(0, 65536) != firmware.substr(0, 65536)) {

@@ -146,7 +146,10 @@ const Sub kSubs[] = {
      "  --smart         Smart I/O: a block that starts with 256 bytes of $00 or $FF is taken\n"
      "                  as empty and not read further\n"
      "  --verify-read   read every 256-byte chunk until two reads agree (at most five reads),\n"
-     "                  so a reply damaged on the line cannot go into OUT.bin unnoticed\n",
+     "                  so a reply damaged on the line cannot go into OUT.bin unnoticed\n"
+     "  --reference IMAGE  with --verify-read: a copy of what the receiver should hold (512 KB,\n"
+     "                  or 2 MB with --full); a chunk equal to it is read once, only chunks\n"
+     "                  that differ are read again\n",
      {"--full", "--smart", "--verify-read"},
      1},
     {"write",
@@ -235,7 +238,7 @@ std::string PortNameFromFlag(const std::string& flag) {
 }
 
 int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
-  const Args a(rest, {"--port", "--speed", "--backup"}, sub.flags);
+  const Args a(rest, {"--port", "--speed", "--backup", "--reference"}, sub.flags);
   if (a.help()) {
     std::fputs(SubUsage(sub).c_str(), stdout);
     return kOk;
@@ -246,6 +249,8 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
         sub, sub.positionals ? std::string("needs ") + sub.args : std::string("takes no file"));
   if (a.has("--backup") && !(std::string(sub.name) == "write" && a.has("--changed-only")))
     return SubUsageError(sub, "--backup goes with write --changed-only");
+  if (a.has("--reference") && !(std::string(sub.name) == "read" && a.has("--verify-read")))
+    return SubUsageError(sub, "--reference goes with read --verify-read");
   const std::string speed = a.value("--speed");
   if (a.has("--speed") && speed != "9600" && speed != "38400" && speed != "115200")
     return SubUsageError(sub, "--speed must be 9600, 38400 or 115200");
@@ -263,6 +268,17 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
       return Fail(kFailed, "--full needs an image of exactly 2097152 bytes");
     // The questions Write Sat asks before the image goes to the receiver.
     if (name == "write" && s.app.CheckImageForReceiver() != Outcome::Done) return kFailed;
+  }
+  std::string reference;
+  if (a.has("--reference")) {
+    const std::string path = a.value("--reference");
+    const size_t size = a.has("--full") ? kFirmwareSize : kDataAreaSize;
+    std::string error;
+    if (!ReadFileBytes(path, reference, error, static_cast<int64_t>(size) + 1))
+      return Fail(kFailed, path + ": " + error);
+    if (reference.size() != size)
+      return Fail(kFailed, "--reference needs an image of exactly " + std::to_string(size) +
+                               " bytes, the size read; " + path + " is not");
   }
   if (name == "read" || name == "eeprom-read") {
     if (!MayWrite(c, file)) return kFailed;
@@ -318,7 +334,7 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
   int status = kFailed;
   std::optional<receiver::ReceiverJob> job;
   if (name == "read") {
-    job = receiver::ReadJob{{full, a.has("--smart"), a.has("--verify-read")}};
+    job = receiver::ReadJob{{full, a.has("--smart"), a.has("--verify-read"), std::move(reference)}};
   } else if (name == "write") {
     job = std::move(*writeJob);
   } else if (name == "compare") {

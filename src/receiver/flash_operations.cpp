@@ -102,7 +102,10 @@ std::string ReceiverEngine::Confirm(std::string first, const std::string* refere
                                     const std::string& where) {
   // The protocol carries no checksum: a reply damaged on the line still decodes. Agreement
   // with the bytes the chunk should hold confirms it at the cost of no extra read.
-  if (reference && first == *reference) return first;
+  if (reference && first == *reference) {
+    ++referenceConfirmed_;
+    return first;
+  }
   std::vector<std::string> seen{std::move(first)};
   for (int reads = 2; reads <= kMaxChunkReads; ++reads) {
     std::string again = readAgain();
@@ -144,6 +147,8 @@ void ReceiverEngine::ReadMemory(const ReadOptions& options, std::string& bytes) 
   progressTotal_ = size;
   operationStatus_ = OperationStatus::AbortedOrFailed;
   const std::string zeros(kFlashReadBytes, '\0'), ffs(kFlashReadBytes, '\xFF');
+  const bool useReference = options.verifyReads && !options.reference.empty();
+  std::string expected;
   for (int b = 0; b <= lastBlock; ++b) {
     std::string block;
     block.reserve(kBlockBytes);
@@ -153,7 +158,10 @@ void ReceiverEngine::ReadMemory(const ReadOptions& options, std::string& bytes) 
         return;
       }
       const int64_t address = b * kBlockBytes + offset;
-      const std::string data = ReadChunk(address, size, options.verifyReads);
+      if (useReference)
+        expected.assign(options.reference, static_cast<size_t>(address), kFlashReadBytes);
+      const std::string data =
+          ReadChunk(address, size, options.verifyReads, useReference ? &expected : nullptr);
       if (data.empty()) {
         bytes.clear();
         return;
@@ -270,17 +278,31 @@ int64_t ReceiverEngine::WriteMemory(const Document& image, const WriteOptions& o
 bool ReceiverEngine::ReadCommand(const ReadOptions& options, std::string& bytes) {
   bytes.clear();
   if (!RequireConnection()) return false;
+  const bool withReference = options.verifyReads && !options.reference.empty();
+  const int64_t readSize = options.fullFirmware ? kFirmwareSize : kDataAreaSize;
+  // A reference of another length is not a copy of what is read: taking part of it would
+  // confirm chunks against the wrong bytes.
+  if (withReference && static_cast<int64_t>(options.reference.size()) != readSize) {
+    LogItem("The reference holds " + std::to_string(options.reference.size()) +
+            " bytes, the read " + std::to_string(readSize) + ": nothing read.");
+    return false;
+  }
   const auto start = std::chrono::steady_clock::now();
   BeginOperation(T(msg::kReadingData));
   segments_.fill(SegmentState::Unselected);
   repeatedChunks_ = 0;
+  referenceConfirmed_ = 0;
   ReadMemory(options, bytes);
   for (int s = 0; s < kSegmentCount; ++s)
     if (segments_[s] == SegmentState::Done) SetSegmentState(s, SegmentState::SelectedLocked);
   EndOperation();
   const double elapsed = Elapsed(start);
   if (!bytes.empty()) {
-    if (options.verifyReads)
+    if (withReference)
+      LogItem("Verified reads: " + std::to_string(referenceConfirmed_) +
+              " chunk(s) confirmed by the reference, " + std::to_string(repeatedChunks_) +
+              " chunk(s) needed a repeat.");
+    else if (options.verifyReads)
       LogItem("Verified reads: " + std::to_string(repeatedChunks_) + " chunk(s) needed a repeat.");
     LogItem(T(msg::kDone) + ", " + std::to_string(bytes.size()) + " " + T(msg::kBytesRead),
             elapsed);

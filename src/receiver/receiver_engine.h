@@ -45,6 +45,10 @@ struct ReadOptions {
   // Every 256-byte chunk is read until two reads agree, since the protocol carries no
   // checksum and a reply damaged on the line would otherwise go into the image unnoticed.
   bool verifyReads = false;
+  // With verifyReads, an independent copy of what the receiver should hold (the image in
+  // memory or a file), exactly as long as the read: a chunk equal to it is confirmed by that
+  // agreement and read only once; only chunks that differ are read again. Empty: none.
+  std::string reference;
 };
 
 // A write of the flash.
@@ -329,11 +333,13 @@ class ReceiverEngine {
   // given), or equal to an earlier read of readAgain. At most kMaxChunkReads reads; then it
   // fails (empty) with "Reads do not agree at $" + where logged. A failed readAgain (empty)
   // fails it at once. Chunks that needed a repeat are counted in repeatedChunks_: with a
-  // reference every chunk read again, without one every chunk read more than twice.
+  // reference every chunk read again, without one every chunk read more than twice; chunks
+  // confirmed by the reference at the first read in referenceConfirmed_.
   std::string Confirm(std::string first, const std::string* reference,
                       const std::function<std::string()>& readAgain, const std::string& where);
   static constexpr int kMaxChunkReads = 5;
   int repeatedChunks_ = 0;
+  int referenceConfirmed_ = 0;  // chunks whose first read equalled the reference
   // The read-first pass of a write: false when it stopped (nothing erased then).
   bool ReadFirst(const Document& image, const WriteOptions& options);
   // Sectors (DataArea offsets) of a changed segment that the read-first pass found equal to

@@ -99,7 +99,8 @@ ReceiverWindow::ReceiverWindow(ReceiverSession& session, const Services& svc, bo
   chkVerifyReads_ = new QCheckBox(QStringLiteral("Ver&ify reads"), optionFrame_);
   chkVerifyReads_->setToolTip(
       QStringLiteral("Read every chunk until two reads agree: a reply damaged on the line is "
-                     "caught (a read then takes about twice as long)"));
+                     "caught. A chunk equal to the image in memory (when it has the size read) "
+                     "is read once; only the others take twice as long"));
   options->addWidget(chkVerify_);
   options->addWidget(chkSmart_);
   options->addWidget(chkFull_);
@@ -601,7 +602,7 @@ void ReceiverWindow::disconnectLink() {
 void ReceiverWindow::readData() {
   if (busy()) return;
   pullChoices();
-  run(session_.state.readJob());
+  run(session_.state.readJob(image_));
 }
 
 void ReceiverWindow::writeData() {

@@ -317,6 +317,14 @@ StepJob ReceiverWindowState::stepJob(StepJob::Step step, std::string command) co
   return {step, linkSettings(), std::move(command)};
 }
 
+ReadJob ReceiverWindowState::readJob(const Document& image) const {
+  ReadJob job{readOptions};
+  const int64_t size = readOptions.fullFirmware ? kFirmwareSize : kDataAreaSize;
+  if (readOptions.verifyReads && image.data.size() == size)
+    job.options.reference = image.data.bytes();
+  return job;
+}
+
 std::optional<WriteJob> ReceiverWindowState::writeJob(const Document& image,
                                                       const WriteOptions& options,
                                                       const std::string& chosenBackup) {

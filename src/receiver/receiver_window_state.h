@@ -115,7 +115,9 @@ class ReceiverWindowState : public ReceiverObserver {
   ConnectJob connectJob(bool skipIdAfterFailedTest = false) const;
   DisconnectJob disconnectJob() const { return {linkSettings()}; }
   StepJob stepJob(StepJob::Step step, std::string command = {}) const;
-  ReadJob readJob() const { return {readOptions}; }
+  // With "Verify reads", image (the one the main window holds) is the read's reference when it
+  // is as long as what is read.
+  ReadJob readJob(const Document& image = {}) const;
   // Empty when a read-first write has nowhere to keep its backup (logged): chosenBackup, else
   // the default backup file.
   std::optional<WriteJob> writeJob(const Document& image, const WriteOptions& options,

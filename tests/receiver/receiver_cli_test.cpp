@@ -93,6 +93,29 @@ TEST_F(RxCli, ChangedOnlyWriteAndVerifiedRead) {
   EXPECT_NE(r.out.find("Verified reads: 0 chunk(s) needed a repeat."), std::string::npos);
   EXPECT_TRUE(ReadFile(home.file("out.bin")) == image);
   EXPECT_EQ(RunCli(home, "receiver read x.bin --backup b.bin" + Port()).status, 2);
+
+  // With the image as the reference every chunk equal to it is read once.
+  const std::string ref = " --reference " + ShellQuote(home.file("img.bin"));
+  r = RunCli(home,
+             "receiver read " + ShellQuote(home.file("ref.bin")) + Port() + " --verify-read" + ref);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(
+      r.out.find(
+          "Verified reads: 2048 chunk(s) confirmed by the reference, 0 chunk(s) needed a repeat."),
+      std::string::npos)
+      << r.out;
+  EXPECT_TRUE(ReadFile(home.file("ref.bin")) == image);
+  // Without --verify-read, or elsewhere, it is a usage error; a reference of another size is
+  // refused before the receiver is reached.
+  EXPECT_EQ(RunCli(home, "receiver read x.bin" + Port() + ref).status, 2);
+  EXPECT_EQ(RunCli(home, "receiver eeprom-read x.bin --verify-read" + Port() + ref).status, 2);
+  r = RunCli(home, "receiver read x.bin --full --verify-read" + Port() + ref);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("--reference needs an image of exactly 2097152 bytes, the size read; "),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out.find("Port Open"), std::string::npos) << r.out;
+  EXPECT_FALSE(FileExists(home.file("x.bin")));
 }
 
 TEST_F(RxCli, ASectorThatDoesNotEraseFailsTheWrite) {
@@ -240,8 +263,8 @@ TEST_F(RxCli, StopSignalsAbortTheReadAndLeaveServiceMode) {
     const std::string cli = ShellQuote(testing::BuildDir() + "/src/cli/tolvarin-cli");
     const std::string cmd = "XDG_CONFIG_HOME=" + ShellQuote(home.path()) + " sh -c '" + cli +
                             " receiver read " + o + " --port " + sim->devicePath() + " >" + out +
-                            " 2>/dev/null </dev/null & echo $! >" + pidFile + "; wait $!; echo $? >" +
-                            rc + "' &";
+                            " 2>/dev/null </dev/null & echo $! >" + pidFile +
+                            "; wait $!; echo $? >" + rc + "' &";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (ReadFile(out).find("Connecting tested OK") == std::string::npos &&

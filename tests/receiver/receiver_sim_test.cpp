@@ -519,6 +519,99 @@ TEST_F(RxSim, VerifiedReadCatchesAReplyDamagedOnTheLine) {
   }
 }
 
+// With the image in memory as the reference, a chunk equal to it is taken after one read and
+// only chunks that differ are read until two reads agree: a receiver equal to the image costs
+// a plain read, one differing in a 32 KB region costs that region twice, and a damaged reply
+// is still caught whether or not the receiver differs from the image there.
+TEST_F(RxSim, VerifiedReadWithAReferenceRepeatsOnlyTheChunksThatDiffer) {
+  const std::string image = samples::MakeSampleImage({});
+  ASSERT_EQ(image.size(), 524288u);
+  std::string region = image, chunk4 = image;
+  for (size_t i = 0x10000; i < 0x18000; ++i) region[i] = static_cast<char>(region[i] ^ 0x5A);
+  chunk4[0x400 + 7] = static_cast<char>(chunk4[0x400 + 7] ^ 0x01);
+  // Line 9 reads $7FE00400 (chunk 4) after Connect; the last case shows it.
+  struct Case {
+    const char* what;
+    const std::string& receiver;
+    std::vector<std::string> damaged;
+    bool ok;
+    int64_t reads;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"equal",
+       image,
+       {},
+       true,
+       2048,
+       "Verified reads: 2048 chunk(s) confirmed by the reference, 0 chunk(s) needed a repeat."},
+      {"32 KB differ",
+       region,
+       {},
+       true,
+       2048 + 128,
+       "Verified reads: 1920 chunk(s) confirmed by the reference, 128 chunk(s) needed a repeat."},
+      {"equal, damaged",
+       image,
+       {"9"},
+       true,
+       2049,
+       "Verified reads: 2047 chunk(s) confirmed by the reference, 1 chunk(s) needed a repeat."},
+      // The damaged first read matches neither the image nor the receiver: two more reads.
+      {"differs, damaged",
+       chunk4,
+       {"9"},
+       true,
+       2050,
+       "Verified reads: 2047 chunk(s) confirmed by the reference, 1 chunk(s) needed a repeat."},
+      {"differs, damaged five times",
+       chunk4,
+       {"9", "10", "11", "12", "13"},
+       false,
+       4 + 5,
+       "Reads do not agree at $7FE00400"},
+  };
+  Document reference;  // as the main window holds it; nothing loaded changes the Connect
+  reference.data.Assign(image);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args;
+    for (const std::string& line : c.damaged) args.insert(args.end(), {"--corrupt-reply", line});
+    StartSim(c.receiver, args);
+    ReceiverWindowState& s = Connected(false);
+    s.readOptions.verifyReads = true;
+    s.readOptions.smartIo = false;
+    const JobResult r = s.Run(s.readJob(reference));
+    EXPECT_EQ(r.ok, c.ok) << s.log();
+    if (c.ok) {
+      EXPECT_TRUE(r.bytes == c.receiver);
+    } else {
+      EXPECT_TRUE(r.bytes.empty());
+    }
+    EXPECT_TRUE(Logged(c.logged)) << s.log();
+    jobs::Disconnect(s);
+    sim->Stop();
+    EXPECT_EQ(sim->Stat("cmd_read_flash_256"), c.reads) << s.log();
+    EXPECT_EQ(sim->Stat("corrupted_replies"), static_cast<int64_t>(c.damaged.size()));
+  }
+}
+
+// A reference that is not as long as the read cannot vouch for it: nothing is read.
+TEST_F(RxSim, VerifiedReadRefusesAReferenceOfAnotherSize) {
+  StartSim(samples::MakeSampleImage({}));
+  ReceiverWindowState& s = Connected(false);
+  ReadJob job = s.readJob();
+  job.options.verifyReads = true;
+  job.options.reference.assign(65536, '\xFF');
+  const JobResult r = s.Run(job);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.bytes.empty());
+  EXPECT_TRUE(Logged("The reference holds 65536 bytes, the read 524288: nothing read.")) << s.log();
+  jobs::Disconnect(s);
+  sim->Stop();
+  EXPECT_EQ(sim->Stat("cmd_read_flash_256"), 0);
+}
+
 TEST_F(RxSim, SmartReadTakesOneChunkForAnEmptyBlock) {
   std::string image = samples::MakeSampleImage({});
   image.replace(5 * 65536, 65536, std::string(65536, '\0'));

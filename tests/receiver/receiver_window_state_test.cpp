@@ -305,11 +305,19 @@ TEST_F(ReceiverWindowRules, JobsCarryTheOptionsOfTheirMode) {
   Load(o);
   t.settings.set(settings::kWarning, "1");
   session.Open(false, t.doc);
-  session.readOptions = {true, false, true};
+  session.readOptions = {true, false, true, {}};
   const ReadJob read = session.readJob();
   EXPECT_TRUE(read.options.fullFirmware);
   EXPECT_FALSE(read.options.smartIo);
   EXPECT_TRUE(read.options.verifyReads);
+  // The image in memory is the verified read's reference only when it has the size read.
+  EXPECT_TRUE(read.options.reference.empty());
+  EXPECT_TRUE(session.readJob(t.doc).options.reference == t.doc.data.bytes());
+  session.readOptions.fullFirmware = false;
+  EXPECT_TRUE(session.readJob(t.doc).options.reference.empty());
+  session.readOptions = {true, false, false, {}};
+  EXPECT_TRUE(session.readJob(t.doc).options.reference.empty());
+  session.readOptions.verifyReads = true;
   // Read mode's EEPROM button reads, verified as the flash read is.
   EXPECT_EQ(session.eepromJob().action, EepromJob::Action::Read);
   EXPECT_TRUE(session.eepromJob().options.verifyReads);
