@@ -538,15 +538,15 @@ class LinkObserver : public receiver::ReceiverObserver {
       : console_(console), index_(index), engine_(engine) {}
   void logLineAdded(const std::string& line, bool) override {
     console_.Log(index_, line);
-    lastLine_ = line;
   }
   void operationChanged(bool running, const std::string&) override {
     start_ = std::chrono::steady_clock::now();
-    if (running) done_ = 0;
+    if (running) done_ = total_ = 0;
     if (running && g_interrupted) engine_.RequestAbort();
   }
   void progressChanged(const receiver::Progress& p) override {
     done_ = p.done;
+    total_ = p.total;
     if (!console_.tty()) return;
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -562,8 +562,8 @@ class LinkObserver : public receiver::ReceiverObserver {
                   p.caption.c_str(), left.c_str());
     console_.Bar(index_, bar);
   }
-  int64_t done() const { return done_; }
-  const std::string& lastLine() const { return lastLine_; }
+  // Bytes transferred: all the operation covers once it has completed.
+  int64_t bytes(bool completed) const { return completed && total_ > 0 ? total_ : done_; }
 
  private:
   MultiConsole& console_;
@@ -571,7 +571,7 @@ class LinkObserver : public receiver::ReceiverObserver {
   ReceiverEngine& engine_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   int64_t done_ = 0;
-  std::string lastLine_;
+  int64_t total_ = 0;
 };
 
 // What one link is to do, fixed before the links start.
@@ -670,7 +670,7 @@ struct MultiRun {
     } else if (job) {
       if (name == "eeprom-read" || name == "eeprom-write") ui.queueFile(file);
       const receiver::JobResult r = rs.Run(*job);
-      out.bytes = observer.done();
+      out.bytes = observer.bytes(r.ok);
       if (name == "read" && r.ok) {
         out.bytes = static_cast<int64_t>(r.bytes.size());
         std::string error;
