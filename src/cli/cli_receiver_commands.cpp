@@ -161,7 +161,10 @@ const char* kCommonOptions =
     "  --port PORT     a device (/dev/ttyUSB0 or ttyUSB0), a /dev/serial/by-id name (with or\n"
     "                  without its folder; 'tolvarin-cli ports' lists them), or COM1 to COM256\n"
     "                  (COM1 is /dev/ttyS0 unless the ComDevice setting names another prefix);\n"
-    "                  default: the port stored by the Receiver I/O window\n"
+    "                  default: the port stored by the Receiver I/O window. Given more than\n"
+    "                  once (read, write, compare, eeprom-read, eeprom-write), every port's\n"
+    "                  receiver at the same time; a read's OUT then names each port's file\n"
+    "                  with {port} or {n} (its place, 1, 2 ...) and may add {id}\n"
     "  --speed BPS     9600, 38400 or 115200 (default: the stored speed, else 115200)\n";
 
 struct Sub {
