@@ -476,11 +476,20 @@ class LinkUi : public ConsoleUi {
   }
   Answer ask(const std::string& text, Buttons buttons, Icon icon, Answer byDefault,
              const std::string& title) override {
-    return ConsoleUi::ask(label_ + ": " + text, buttons, icon, byDefault, title);
+    const Answer a = ConsoleUi::ask(label_ + ": " + text, buttons, icon, byDefault, title);
+    if (a == Answer::No) {
+      // What the link said No to is the reason its operation did not happen.
+      const std::string said = ForTerminal(text);
+      refusal_ = said.substr(0, said.find('\n'));
+      if (refusal_.size() > 60) refusal_ = refusal_.substr(0, 57) + "...";
+    }
+    return a;
   }
+  const std::string& refusal() const { return refusal_; }
 
  private:
   std::string label_;
+  std::string refusal_;
 };
 
 // The shared console of several links: log lines prefixed with their port on stdout, and on a
@@ -692,7 +701,10 @@ struct MultiRun {
       } else {
         out.result = "Aborted";
       }
-      if (out.ok) out.result = "Done";
+      if (out.ok)
+        out.result = "Done";
+      else if (out.result == "Aborted" && !g_interrupted && !ui.refusal().empty())
+        out.result = "failed: " + ui.refusal();
     }
     if (rs.facts().connected) rs.Run(receiver::DisconnectJob{link});
     if (rs.facts().portOpen)
