@@ -666,7 +666,11 @@ struct MultiRun {
     EngineSlot slot(plan.index, engine);
     const receiver::JobResult connect = rs.Run(receiver::ConnectJob{link, true});
     out.id = connect.facts.receiverId;
-    std::string file = Expand(plan.out, plan.label, IdLabel(out.id), plan.index + 1);
+    const bool reads = !writeMode;
+    // A read's file, named now that the receiver's ID is known; the file a write takes as
+    // it stands.
+    const std::string file =
+        reads ? Expand(plan.out, plan.label, IdLabel(out.id), plan.index + 1) : plan.out;
     if (g_interrupted) {
       rs.LogItem(svc.T(msg::kAborted));
       out.result = "Aborted";
@@ -675,7 +679,7 @@ struct MultiRun {
     } else if (!connect.facts.connectionTestPassed) {
       out.result = "failed: " + svc.T(msg::kErrorTestingConnection);
     } else if (std::string error;
-               plan.out.find("{id}") != std::string::npos &&
+               reads && plan.out.find("{id}") != std::string::npos &&
                ((FileExists(file) && !c.assumeYes) || !CanWriteFile(file, error))) {
       out.result = error.empty() ? "failed: " + file + " already exists"
                                  : "failed: cannot write " + file + ": " + error;

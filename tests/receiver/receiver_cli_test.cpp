@@ -350,6 +350,16 @@ TEST_F(RxCliMulti, ReadNamesEachFileByThePattern) {
     EXPECT_NE(Row(r.out, sims[i]->devicePath()).find("DSX6072 V1.      Done"), std::string::npos)
         << r.out;
   }
+
+  // The EEPROM: one file written to every receiver, then read back one file per port.
+  const std::string eeprom(2048, '\x5A');
+  WriteFile(home.file("ee.bin"), eeprom);
+  r = RunCli(home, "receiver eeprom-write " + ShellQuote(home.file("ee.bin")) + Ports());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  r = RunCli(home, "receiver eeprom-read " + ShellQuote(home.file("ee-{n}.bin")) + Ports());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (size_t i = 0; i < sims.size(); ++i)
+    EXPECT_TRUE(ReadFile(home.file("ee-" + std::to_string(i + 1) + ".bin")) == eeprom) << i;
 }
 
 // One signal stops every link, each leaving service mode; no file is written.
