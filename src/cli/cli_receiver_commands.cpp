@@ -554,6 +554,7 @@ class LinkObserver : public receiver::ReceiverObserver {
   void operationChanged(bool running, const std::string&) override {
     start_ = std::chrono::steady_clock::now();
     if (running) done_ = total_ = 0;
+    if (!running) console_.Bar(index_, {});  // a finished link's line is left blank
     if (running && g_interrupted) engine_.RequestAbort();
   }
   void progressChanged(const receiver::Progress& p) override {
