@@ -44,11 +44,14 @@ class Args {
   const std::string& error() const { return error_; }
   bool has(const std::string& flag) const { return present_.count(flag) > 0; }
   std::string value(const std::string& option, const std::string& fallback = {}) const;
+  // Every value an option was given, in order (an option given more than once).
+  std::vector<std::string> values(const std::string& option) const;
   const std::vector<std::string>& positional() const { return positional_; }
   bool help() const { return has("--help"); }
 
  private:
   std::map<std::string, std::string> values_;
+  std::multimap<std::string, std::string> allValues_;
   std::set<std::string> present_;
   std::vector<std::string> positional_;
   std::string error_;

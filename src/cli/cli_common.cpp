@@ -31,6 +31,7 @@ Args::Args(const std::vector<std::string>& args, const std::set<std::string>& va
           error_ = name + " needs a value";
           return;
         }
+        allValues_.emplace(name, values_[name]);
         present_.insert(name);
       } else if (flags.count(name) && !hasInline) {
         present_.insert(name);
@@ -47,6 +48,12 @@ Args::Args(const std::vector<std::string>& args, const std::set<std::string>& va
 std::string Args::value(const std::string& option, const std::string& fallback) const {
   auto it = values_.find(option);
   return it == values_.end() ? fallback : it->second;
+}
+
+std::vector<std::string> Args::values(const std::string& option) const {
+  std::vector<std::string> all;
+  for (auto [it, end] = allValues_.equal_range(option); it != end; ++it) all.push_back(it->second);
+  return all;
 }
 
 int Fail(int status, const std::string& text) {

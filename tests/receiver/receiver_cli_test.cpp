@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -282,6 +283,141 @@ TEST_F(RxCli, StopSignalsAbortTheReadAndLeaveServiceMode) {
     EXPECT_FALSE(FileExists(o));
     sim->Stop();
     EXPECT_EQ(sim->Stat("in_service"), 0);
+  }
+}
+
+// Several receivers at once: one simulator per port, each started with its own options.
+struct RxCliMulti : ::testing::Test {
+  testing::TempDir home;
+  std::vector<std::unique_ptr<testing::ReceiverSimProcess>> sims;
+  void StartSims(const std::vector<std::vector<std::string>>& options) {
+    for (auto o : options) {
+      o.insert(o.end(), {"--erase-ms", "5"});
+      sims.push_back(std::make_unique<testing::ReceiverSimProcess>(o));
+      ASSERT_TRUE(sims.back()->Start()) << sims.back()->error();
+    }
+  }
+  std::string Ports(size_t from = 0) const {
+    std::string p;
+    for (size_t i = from; i < sims.size(); ++i) p += " --port " + ShellQuote(sims[i]->devicePath());
+    return p;
+  }
+  // The table's line for a port.
+  static std::string Row(const std::string& out, const std::string& device) {
+    const size_t table = out.rfind("\nPort ");
+    const size_t at = out.find("\n" + device + " ", table);
+    if (table == std::string::npos || at == std::string::npos) return {};
+    return out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+  }
+};
+
+// One receiver falling silent in the middle of the write does not stop the others: they
+// finish and are reported Done, it is reported Aborted, and the status is 1.
+TEST_F(RxCliMulti, OneFailingMidWriteLeavesTheOthersDone) {
+  const std::string image = SmallImage();
+  WriteFile(home.file("img.bin"), image);
+  StartSims({{}, {"--silent-after", "3000"}, {}});
+  auto r = RunCli(home, "receiver write " + ShellQuote(home.file("img.bin")) + Ports());
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  for (size_t i : {0u, 2u}) {
+    const std::string row = Row(r.out, sims[i]->devicePath());
+    EXPECT_NE(row.find(" Done "), std::string::npos) << r.out;
+    EXPECT_NE(row.find(" 393216 "), std::string::npos) << row;
+  }
+  EXPECT_NE(Row(r.out, sims[1]->devicePath()).find(" Aborted "), std::string::npos) << r.out;
+  // Every log line names its port.
+  const std::string label = sims[0]->devicePath().substr(5);  // /dev/pts/N -> pts/N
+  std::string prefix = label;
+  std::replace(prefix.begin(), prefix.end(), '/', '-');
+  EXPECT_NE(r.out.find(prefix + ": Done, 393216 bytes written."), std::string::npos) << r.out;
+
+  // The two that finished hold the image.
+  sims[1]->Stop();
+  r = RunCli(home, "receiver compare " + ShellQuote(home.file("img.bin")) + " --port " +
+                       ShellQuote(sims[0]->devicePath()) + " --port " +
+                       ShellQuote(sims[2]->devicePath()));
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  for (size_t i : {0u, 2u}) {
+    sims[i]->Stop();
+    EXPECT_EQ(sims[i]->Stat("in_service"), 0);
+  }
+}
+
+// A read of several receivers writes one file per port, named by the OUT pattern; a pattern
+// that would make two ports write one file is refused before any port opens.
+TEST_F(RxCliMulti, ReadNamesEachFileByThePattern) {
+  const std::string image = SmallImage();
+  WriteFile(home.file("img.bin"), image);
+  StartSims({{"--image", home.file("img.bin")}, {"--image", home.file("img.bin")}});
+
+  for (const char* bad : {"same.bin", "{id}.bin"}) {
+    auto r = RunCli(home, "receiver read " + ShellQuote(home.file(bad)) + Ports());
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("same file"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  auto r = RunCli(home, "receiver read " + ShellQuote(home.file("x.bin")) + " --port " +
+                            ShellQuote(sims[0]->devicePath()) + " --port " +
+                            ShellQuote(sims[0]->devicePath()));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("given twice"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+
+  r = RunCli(home, "receiver read " + ShellQuote(home.file("b-{n}-{port}-{id}.bin")) + Ports());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (size_t i = 0; i < sims.size(); ++i) {
+    std::string label = sims[i]->devicePath().substr(5);
+    std::replace(label.begin(), label.end(), '/', '-');
+    const std::string f = home.file("b-" + std::to_string(i + 1) + "-" + label + "-DSX6072_V1..bin");
+    EXPECT_TRUE(ReadFile(f) == image) << f << "\n" << r.out;
+    EXPECT_NE(Row(r.out, sims[i]->devicePath()).find("DSX6072 V1.      Done"), std::string::npos)
+        << r.out;
+  }
+
+  // The EEPROM: one file written to every receiver, then read back one file per port.
+  const std::string eeprom(2048, '\x5A');
+  WriteFile(home.file("ee.bin"), eeprom);
+  r = RunCli(home, "receiver eeprom-write " + ShellQuote(home.file("ee.bin")) + Ports());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  r = RunCli(home, "receiver eeprom-read " + ShellQuote(home.file("ee-{n}.bin")) + Ports());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (size_t i = 0; i < sims.size(); ++i)
+    EXPECT_TRUE(ReadFile(home.file("ee-" + std::to_string(i + 1) + ".bin")) == eeprom) << i;
+}
+
+// One signal stops every link, each leaving service mode; no file is written.
+TEST_F(RxCliMulti, ASignalStopsEveryLink) {
+  StartSims({{"--pace"}, {"--pace"}});
+  const std::string out = home.file("stdout"), rc = home.file("rc"), pidFile = home.file("pid");
+  const std::string cli = ShellQuote(testing::BuildDir() + "/src/cli/tolvarin-cli");
+  const std::string cmd = "XDG_CONFIG_HOME=" + ShellQuote(home.path()) + " sh -c '" + cli +
+                          " receiver read " + home.file("o-{n}.bin") + " --port " +
+                          sims[0]->devicePath() + " --port " + sims[1]->devicePath() + " >" +
+                          out + " 2>/dev/null </dev/null & echo $! >" + pidFile + "; wait $!; echo $? >" +
+                          rc + "' &";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto connected = [&] {
+    const std::string log = ReadFile(out);
+    const size_t first = log.find("Connecting tested OK");
+    return first != std::string::npos &&
+           log.find("Connecting tested OK", first + 1) != std::string::npos;
+  };
+  while (!connected() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const pid_t pid = static_cast<pid_t>(std::stol("0" + ReadFile(pidFile)));
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  while (ReadFile(rc).empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ReadFile(rc), std::to_string(128 + SIGTERM) + "\n");
+  const std::string log = ReadFile(out);
+  for (size_t i = 0; i < sims.size(); ++i) {
+    EXPECT_NE(Row(log, sims[i]->devicePath()).find(" Aborted "), std::string::npos) << log;
+    EXPECT_FALSE(FileExists(home.file("o-" + std::to_string(i + 1) + ".bin")));
+    sims[i]->Stop();
+    EXPECT_EQ(sims[i]->Stat("in_service"), 0);
   }
 }
 
