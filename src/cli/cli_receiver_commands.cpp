@@ -275,7 +275,8 @@ std::string PortNameFromFlag(const std::string& flag) {
   return "COM" + (port.portOption == 4 ? port.com4Box : std::to_string(port.portOption));
 }
 
-int RunMulti(Context& c, const Sub& sub, const Args& a, const std::vector<std::string>& ports);
+int RunMulti(Context& c, const Sub& sub, const Args& a, const std::vector<std::string>& ports,
+             const std::string& reference);
 
 int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
   const Args a(rest, {"--port", "--speed", "--backup", "--reference"}, sub.flags);
@@ -294,7 +295,20 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
   const std::string speed = a.value("--speed");
   if (a.has("--speed") && speed != "9600" && speed != "38400" && speed != "115200")
     return SubUsageError(sub, "--speed must be 9600, 38400 or 115200");
-  if (const auto ports = a.values("--port"); ports.size() > 1) return RunMulti(c, sub, a, ports);
+  // The reference of a verified read is read once, before any port opens, for every link.
+  std::string reference;
+  if (a.has("--reference")) {
+    const std::string path = a.value("--reference");
+    const size_t size = a.has("--full") ? kFirmwareSize : kDataAreaSize;
+    std::string error;
+    if (!ReadFileBytes(path, reference, error, static_cast<int64_t>(size) + 1))
+      return Fail(kFailed, path + ": " + error);
+    if (reference.size() != size)
+      return Fail(kFailed, "--reference needs an image of exactly " + std::to_string(size) +
+                               " bytes, the size read; " + path + " is not");
+  }
+  if (const auto ports = a.values("--port"); ports.size() > 1)
+    return RunMulti(c, sub, a, ports, reference);
   const std::string name = sub.name;
   const std::string file = sub.positionals ? a.positional()[0] : std::string();
   const bool writeMode = name == "write" || name == "compare" || name == "erase-data-area" ||
@@ -309,17 +323,6 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
       return Fail(kFailed, "--full needs an image of exactly 2097152 bytes");
     // The questions Write Sat asks before the image goes to the receiver.
     if (name == "write" && s.app.CheckImageForReceiver() != Outcome::Done) return kFailed;
-  }
-  std::string reference;
-  if (a.has("--reference")) {
-    const std::string path = a.value("--reference");
-    const size_t size = a.has("--full") ? kFirmwareSize : kDataAreaSize;
-    std::string error;
-    if (!ReadFileBytes(path, reference, error, static_cast<int64_t>(size) + 1))
-      return Fail(kFailed, path + ": " + error);
-    if (reference.size() != size)
-      return Fail(kFailed, "--reference needs an image of exactly " + std::to_string(size) +
-                               " bytes, the size read; " + path + " is not");
   }
   if (name == "read" || name == "eeprom-read") {
     if (!MayWrite(c, file)) return kFailed;
@@ -627,6 +630,7 @@ struct MultiRun {
   const Args& a;
   const Document& image;
   std::string startIds;
+  const std::string& reference;  // of a verified read; empty for none
   std::mutex settingsLock;
   MultiConsole* console = nullptr;
 
@@ -659,7 +663,7 @@ struct MultiRun {
     if (full && writeMode) rs.SetFullFirmwareOption(true, image);
     std::optional<receiver::ReceiverJob> job;
     if (name == "read") {
-      job = receiver::ReadJob{{full, a.has("--smart"), a.has("--verify-read")}};
+      job = receiver::ReadJob{{full, a.has("--smart"), a.has("--verify-read"), reference}};
     } else if (name == "write") {
       receiver::WriteOptions options;
       options.fullFirmware = full;
@@ -742,7 +746,8 @@ std::string FormatSeconds(double s) {
   return buf;
 }
 
-int RunMulti(Context& c, const Sub& sub, const Args& a, const std::vector<std::string>& ports) {
+int RunMulti(Context& c, const Sub& sub, const Args& a, const std::vector<std::string>& ports,
+             const std::string& reference) {
   const std::string name = sub.name;
   if (name != "read" && name != "write" && name != "compare" && name != "eeprom-read" &&
       name != "eeprom-write")
@@ -815,7 +820,7 @@ int RunMulti(Context& c, const Sub& sub, const Args& a, const std::vector<std::s
   std::vector<std::string> labels;
   for (const auto& p : plans) labels.push_back(p.label);
   MultiConsole console(labels);
-  MultiRun run{c, sub, a, image, s.app.knownIdLocations(), {}, &console};
+  MultiRun run{c, sub, a, image, s.app.knownIdLocations(), reference, {}, &console};
   std::vector<LinkOutcome> outcomes(plans.size());
   {
     SignalRoute route;

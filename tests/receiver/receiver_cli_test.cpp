@@ -374,6 +374,21 @@ TEST_F(RxCliMulti, ReadNamesEachFileByThePattern) {
         << r.out;
   }
 
+  // A verified read of every receiver against one reference: each link confirms its chunks
+  // by the reference and reads none of them twice.
+  r = RunCli(home, "receiver read " + ShellQuote(home.file("v-{n}.bin")) +
+                       " --smart --verify-read --reference " + ShellQuote(home.file("img.bin")) +
+                       Ports());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (size_t i = 0; i < sims.size(); ++i)
+    EXPECT_TRUE(ReadFile(home.file("v-" + std::to_string(i + 1) + ".bin")) == image) << i;
+  size_t confirmed = 0;
+  for (size_t at = 0; (at = r.out.find("confirmed by the reference, 0 chunk(s) needed a repeat.",
+                                       at)) != std::string::npos;
+       ++at)
+    ++confirmed;
+  EXPECT_EQ(confirmed, sims.size()) << r.out;
+
   // The EEPROM: one file written to every receiver, then read back one file per port.
   const std::string eeprom(2048, '\x5A');
   WriteFile(home.file("ee.bin"), eeprom);
