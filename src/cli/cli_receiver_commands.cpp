@@ -275,6 +275,17 @@ std::string PortNameFromFlag(const std::string& flag) {
   return "COM" + (port.portOption == 4 ? port.com4Box : std::to_string(port.portOption));
 }
 
+// The image a write or compare sends: loaded, of the size --full asks for, and through the
+// questions Write Sat asks before an image goes to a receiver.
+bool LoadImageToSend(AppSession& s, const std::string& name, const std::string& file, bool full) {
+  if (s.app.LoadBin(file) != Outcome::Done) return false;
+  if (full && s.app.document().data.size() != kFirmwareSize) {
+    Fail(kFailed, "--full needs an image of exactly 2097152 bytes");
+    return false;
+  }
+  return name != "write" || s.app.CheckImageForReceiver() == Outcome::Done;
+}
+
 int RunMulti(Context& c, const Sub& sub, const Args& a, const std::vector<std::string>& ports,
              const std::string& reference);
 
@@ -317,13 +328,8 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
 
   AppSession s(c);
   const Document& image = s.app.document();
-  if (name == "write" || name == "compare") {
-    if (s.app.LoadBin(file) != Outcome::Done) return kFailed;
-    if (a.has("--full") && image.data.size() != kFirmwareSize)
-      return Fail(kFailed, "--full needs an image of exactly 2097152 bytes");
-    // The questions Write Sat asks before the image goes to the receiver.
-    if (name == "write" && s.app.CheckImageForReceiver() != Outcome::Done) return kFailed;
-  }
+  if ((name == "write" || name == "compare") && !LoadImageToSend(s, name, file, a.has("--full")))
+    return kFailed;
   if (name == "read" || name == "eeprom-read") {
     if (!MayWrite(c, file)) return kFailed;
     // A destination that cannot take the file is found now, not after the transfer has
@@ -779,12 +785,8 @@ int RunMulti(Context& c, const Sub& sub, const Args& a, const std::vector<std::s
 
   AppSession s(c);
   const Document& image = s.app.document();
-  if (name == "write" || name == "compare") {
-    if (s.app.LoadBin(file) != Outcome::Done) return kFailed;
-    if (a.has("--full") && image.data.size() != kFirmwareSize)
-      return Fail(kFailed, "--full needs an image of exactly 2097152 bytes");
-    if (name == "write" && s.app.CheckImageForReceiver() != Outcome::Done) return kFailed;
-  }
+  if ((name == "write" || name == "compare") && !LoadImageToSend(s, name, file, a.has("--full")))
+    return kFailed;
   if (a.has("--full") && name != "read" && name != "eeprom-read")
     receiver::ShowFirmwareDisclaimerOnce(s.svc);
   std::string defaultBackup;
