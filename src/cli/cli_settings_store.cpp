@@ -226,6 +226,8 @@ std::string CliSettingsStore::get(const std::string& name) {
 
 void CliSettingsStore::set(const std::string& name, const std::string& value) {
   ReadOnce();
+  // An unchanged value needs no store: the toolkit is loaded only to write.
+  if (!full_ && values_ && get(name) == value) return;
   if (SettingsStore* full = Full())
     full->set(name, value);
   else
@@ -235,6 +237,11 @@ void CliSettingsStore::set(const std::string& name, const std::string& value) {
 void CliSettingsStore::update(const std::string& name,
                               const std::function<std::string(const std::string& stored)>& merge) {
   ReadOnce();
+  if (!full_ && values_) {
+    // Nothing to add to what the file holds: no lock and no write.
+    const std::string stored = get(name);
+    if (merge(stored) == stored) return;
+  }
   if (SettingsStore* full = Full())
     full->update(name, merge);
   else

@@ -200,20 +200,19 @@ bool ReadFileBytes(const std::string& path, std::string& out, std::string& error
     return false;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  // Read straight into the result: the size the file has now, grown if it grows meanwhile.
+  // Read straight into the result at the size the file has now. Whether it has grown meanwhile
+  // is asked with a small read of its own, so the usual file is one read and no copy.
   std::string data;
   int64_t want = static_cast<int64_t>(st.st_size);
   if (limit >= 0) want = std::min(want, limit);
   data.resize(static_cast<size_t>(want > 0 ? want : 0));
   size_t got = 0;
-  constexpr size_t kGrowth = 65536;
+  char more[65536];
   while (limit < 0 || static_cast<int64_t>(got) < limit) {
-    if (got == data.size()) {
-      size_t grown = data.size() + kGrowth;
-      if (limit >= 0) grown = std::min<size_t>(grown, static_cast<size_t>(limit));
-      data.resize(grown);
-    }
-    const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+    const bool inPlace = got < data.size();
+    size_t room = inPlace ? data.size() - got : sizeof more;
+    if (!inPlace && limit >= 0) room = std::min<size_t>(room, static_cast<size_t>(limit) - got);
+    const ssize_t n = ::read(fd, inPlace ? data.data() + got : more, room);
     if (n < 0) {
       if (errno == EINTR) continue;
       error = std::strerror(errno);
@@ -221,7 +220,12 @@ bool ReadFileBytes(const std::string& path, std::string& out, std::string& error
       return false;
     }
     if (n == 0) break;
-    got += static_cast<size_t>(n);
+    if (inPlace)
+      got += static_cast<size_t>(n);
+    else {
+      data.append(more, static_cast<size_t>(n));
+      got = data.size();
+    }
   }
   data.resize(got);
   ::close(fd);
