@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Outcome o = app.ImportList(kKind, textFile);
     FUZZ_CHECK(o == Outcome::Done || o == Outcome::Failed);
     // Only the list blocks (headers and data) may have changed.
-    const std::string& after = app.document().data.bytes();
+    const std::string_view after = app.document().data.bytes();
     FUZZ_CHECK(after.size() == SampleImage().size());
     const int64_t listBlock = kKind == ListKindId::Channels ? 0 : 1;
     for (int64_t k = 0; k < kBlockCount; ++k)

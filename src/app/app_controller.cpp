@@ -150,7 +150,7 @@ Outcome AppController::LoadBin() {
 }
 
 Outcome AppController::LoadBin(const std::string& path) {
-  const Outcome o = LoadDataFile(doc_, svc_, path);
+  const Outcome o = LoadDataFile(doc_, svc_, path, imageReading_);
   if (o != Outcome::Done) return o;
   form_.sizeField = std::to_string(doc_.data.size()) + " " + svc_.T(msg::kBytes);
   doc_.fileTypeDisplay.clear();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/main_form_state.h"
+#include "core/data_files.h"
 #include "core/document.h"
 #include "core/outcome.h"
 #include "core/services.h"
@@ -40,6 +41,10 @@ class AppController {
   std::string& knownIdLocations() { return knownIdLocations_; }
   // The list conversions' view of this program's state.
   ListContext lists() { return {svc_, doc_, form_.lists, buffers_}; }
+
+  // Images loaded from now on are mapped, not copied: for a run that only reads them and ends
+  // soon (see MappedFile).
+  void MapImagesForReading() { imageReading_ = FileReading::Mapped; }
 
   // ---- Start-up and exit ----------------------------------------------------------------
   // The stored settings the main window starts with, in their order (layout and position,
@@ -146,6 +151,7 @@ class AppController {
 
   const Services& svc_;
   Document doc_;
+  FileReading imageReading_ = FileReading::Copied;
   MainFormState form_;
   ListBuffers buffers_;
   std::string knownIdLocations_ = settings::kDefaultKnownIDLocations;

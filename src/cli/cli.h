@@ -68,7 +68,11 @@ int UsageError(const Command& c, const std::string& text);
 class AppSession {
  public:
   enum class Stores { Settings, Nothing };
-  explicit AppSession(Context& c, Stores stores = Stores::Settings);
+  // A command that ends soon maps the images it loads; one that holds an image for a long
+  // transfer copies it, so a change to the file meanwhile cannot reach what it sends.
+  enum class Images { Mapped, Copied };
+  explicit AppSession(Context& c, Stores stores = Stores::Settings,
+                      Images images = Images::Mapped);
   ~AppSession();
   AppSession(const AppSession&) = delete;
   AppSession& operator=(const AppSession&) = delete;

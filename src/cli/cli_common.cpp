@@ -66,8 +66,9 @@ int UsageError(const Command& c, const std::string& text) {
   return kUsage;
 }
 
-AppSession::AppSession(Context& c, Stores stores)
+AppSession::AppSession(Context& c, Stores stores, Images images)
     : svc(c.ui, c.texts, c.settings), app(svc), stores_(stores) {
+  if (images == Images::Mapped) app.MapImagesForReading();
   app.StartUp();
 }
 

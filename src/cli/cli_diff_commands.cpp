@@ -33,7 +33,8 @@ int DiffCmd(const Command& self, Context& c, const std::vector<std::string>& arg
   CompareInput in[2];
   std::string error;
   for (int i = 0; i < 2; ++i)
-    if (!ReadCompareInput(p[static_cast<size_t>(i)], c.texts, in[i], error, type))
+    if (!ReadCompareInput(p[static_cast<size_t>(i)], c.texts, in[i], error, type,
+                          FileReading::Mapped))
       return Fail(kUsage, error);
   Comparison result;
   if (!CompareFiles(in[0], in[1], type, result, error)) return Fail(kUsage, error);
@@ -53,7 +54,8 @@ int CheckCmd(const Command& self, Context& c, const std::vector<std::string>& ar
   if (!AskedListType(a, type)) return UsageError(self, "--tcs and --tpt exclude each other");
   CompareInput in;
   std::string error;
-  if (!ReadCompareInput(p[0], c.texts, in, error, type)) return Fail(kUsage, error);
+  if (!ReadCompareInput(p[0], c.texts, in, error, type, FileReading::Mapped))
+    return Fail(kUsage, error);
   std::vector<Finding> findings;
   if (in.image) {
     findings = CheckImage(in.doc);

@@ -1,4 +1,7 @@
 // tolvarin-cli: the data file, list and receiver operations without a window.
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,7 +32,19 @@ static void PrintUsage(std::FILE* out, const std::vector<cli::Command>& commands
     std::fprintf(out, "  %-18s %s\n", c.name.c_str(), c.summary.c_str());
 }
 
+// The commands that only read an image map it: one that another program shortens meanwhile
+// would end the run with a bare bus error at its lost pages. The run ends with a message
+// instead; its files are written only after their reading, so none is left half written.
+static void OnShortenedFile(int) {
+  static const char kText[] = "tolvarin-cli: a file being read was shortened meanwhile; stopped.\n";
+  [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+  ::_exit(cli::kFailed);
+}
+
 int main(int argc, char** argv) {
+  struct sigaction bus {};
+  bus.sa_handler = OnShortenedFile;
+  ::sigaction(SIGBUS, &bus, nullptr);
   const std::vector<cli::Command> commands = AllCommands();
   bool yes = false;
   int i = 1;

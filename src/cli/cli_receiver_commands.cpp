@@ -326,7 +326,7 @@ int RunSub(Context& c, const Sub& sub, const std::vector<std::string>& rest) {
                          name == "eeprom-write" || name == "eeprom-erase" ||
                          name == "eeprom-compare";
 
-  AppSession s(c);
+  AppSession s(c, AppSession::Stores::Settings, AppSession::Images::Copied);
   const Document& image = s.app.document();
   if ((name == "write" || name == "compare") && !LoadImageToSend(s, name, file, a.has("--full")))
     return kFailed;
@@ -783,7 +783,7 @@ int RunMulti(Context& c, const Sub& sub, const Args& a, const std::vector<std::s
       backup.find("{n}") == std::string::npos)
     return SubUsageError(sub, "with several ports --backup must contain {port} or {n}");
 
-  AppSession s(c);
+  AppSession s(c, AppSession::Stores::Settings, AppSession::Images::Copied);
   const Document& image = s.app.document();
   if ((name == "write" || name == "compare") && !LoadImageToSend(s, name, file, a.has("--full")))
     return kFailed;

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "core/mapped_file.h"
 
 namespace tolvarin {
 
@@ -15,14 +18,14 @@ class DataArea {
   DataArea() = default;
   explicit DataArea(std::string bytes) : bytes_(std::move(bytes)) {}
 
-  int64_t size() const { return static_cast<int64_t>(bytes_.size()); }
-  bool empty() const { return bytes_.empty(); }
-  const std::string& bytes() const { return bytes_; }
+  int64_t size() const { return static_cast<int64_t>(bytes().size()); }
+  bool empty() const { return bytes().empty(); }
+  std::string_view bytes() const { return file_ ? file_->bytes() : std::string_view(bytes_); }
 
   // The byte at offset, 0 at or beyond the end (and before the start).
   uint8_t ByteAt(int64_t offset) const {
     if (offset < 0 || offset >= size()) return 0;
-    return static_cast<uint8_t>(bytes_[static_cast<size_t>(offset)]);
+    return static_cast<uint8_t>(bytes()[static_cast<size_t>(offset)]);
   }
 
   // The bytes of a range that exist; a range reaching past the end yields fewer.
@@ -34,11 +37,23 @@ class DataArea {
   void SetByte(int64_t offset, uint8_t value) { Fill(offset, 1, value); }
 
   // Whole-image replacement, the only way the length changes.
-  void Assign(std::string bytes) { bytes_ = std::move(bytes); }
-  void Clear() { bytes_.clear(); }
+  void Assign(std::string bytes) {
+    bytes_ = std::move(bytes);
+    file_.reset();
+  }
+  // A file's bytes shared as mapped, copied only when the image is first changed.
+  void Assign(std::shared_ptr<const MappedFile> file) {
+    bytes_.clear();
+    file_ = std::move(file);
+  }
+  void Clear() { Assign(std::string()); }
 
  private:
+  // The image's own copy before a change.
+  void Own();
+
   std::string bytes_;
+  std::shared_ptr<const MappedFile> file_;  // when set, the bytes; bytes_ is then unused
 };
 
 }  // namespace tolvarin

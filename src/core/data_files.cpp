@@ -9,6 +9,7 @@
 #include "core/block_table.h"
 #include "core/file_io.h"
 #include "core/file_questions.h"
+#include "core/mapped_file.h"
 #include "core/text_format.h"
 #include "core/write_error.h"
 
@@ -83,17 +84,32 @@ int MyDialog(const Services& svc, const std::string& question) {
   return 0;
 }
 
-Outcome LoadDataFile(Document& doc, const Services& svc, const std::string& path) {
+bool ReadDataArea(const std::string& path, DataArea& data, FileReading how, std::string& error) {
+  error.clear();
+  if (how == FileReading::Mapped) {
+    if (auto mapped = MappedFile::Open(path, error)) {
+      data.Assign(std::move(mapped));
+      return true;
+    }
+    if (!error.empty()) return false;
+  }
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes, error)) return false;
+  data.Assign(std::move(bytes));
+  return true;
+}
+
+Outcome LoadDataFile(Document& doc, const Services& svc, const std::string& path,
+                     FileReading how) {
   if (!CheckExists(svc, path)) return Outcome::Failed;
-  std::string bytes, error;
+  std::string error;
   {
     BusyPointer busy(svc.ui);
-    if (!ReadFileBytes(path, bytes, error)) {
+    if (!ReadDataArea(path, doc.data, how, error)) {
       ReportCannotOpen(svc, path, error);
       return Outcome::Failed;
     }
   }
-  doc.data.Assign(std::move(bytes));
   doc.currentFileName = path;
   doc.dataChanged = false;
   svc.ShowStatus(svc.T(msg::kLoading), path);

@@ -17,8 +17,16 @@ enum class BlockScope { DataOnly, FullBlock, WholeArea };
 
 inline constexpr const char* kDefaultDataFileName = "Flash512K.bin";
 
+// How a data file comes into memory: copied, or mapped for a short run that only reads it
+// (see MappedFile), copied then only when the image is first changed.
+enum class FileReading { Copied, Mapped };
+
+// Reads or maps the whole of path into data; false with the system's reason in error.
+bool ReadDataArea(const std::string& path, DataArea& data, FileReading how, std::string& error);
+
 // Reads path as the new DataArea; CurrentFileName becomes path and DataChanged false.
-Outcome LoadDataFile(Document& doc, const Services& svc, const std::string& path);
+Outcome LoadDataFile(Document& doc, const Services& svc, const std::string& path,
+                     FileReading how = FileReading::Copied);
 // Writes the DataArea to path, after the overwrite question for an existing file.
 Outcome SaveDataFile(Document& doc, const Services& svc, const std::string& path);
 // Block k (a listed block; any block for WholeArea) from or to a file, or filled.

@@ -8,14 +8,14 @@
 
 namespace tolvarin {
 
-std::string ExtractFirmwareId(const std::string& bytes, size_t maxLength, bool* found,
+std::string ExtractFirmwareId(std::string_view bytes, size_t maxLength, bool* found,
                               long long* position) {
   const size_t p = bytes.find(kIdMarker);
   if (found) *found = p != std::string::npos;
   if (p == std::string::npos) return {};
   if (position) *position = static_cast<long long>(p) + 1;
   const size_t from = p + std::strlen(kIdMarker);
-  std::string s = bytes.substr(from, maxLength);
+  std::string s(bytes.substr(from, maxLength));
   const size_t nul = s.find('\0');
   // A marker directly followed by NUL carries no ID: the raw bytes after it would be noise.
   if (nul != std::string::npos) s.resize(nul);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/document.h"
@@ -24,7 +25,7 @@ std::string GetFirmwareID(const DataArea& data, std::string& knownIdLocations);
 // The ID that follows the first marker in bytes: at most 30 characters, cut at the first NUL.
 // A marker directly followed by NUL gives an empty ID. found tells whether a marker was seen
 // and position gives its 1-based position.
-std::string ExtractFirmwareId(const std::string& bytes, size_t maxLength, bool* found,
+std::string ExtractFirmwareId(std::string_view bytes, size_t maxLength, bool* found,
                               long long* position);
 
 // What a run stores when another run may have stored its own positions since this one read

@@ -10,7 +10,7 @@ namespace {
 
 // Differing bytes of [begin, end); a side that ends earlier differs in every byte it lacks.
 // Equal stretches, most of an image, are passed over a chunk at a time.
-void CountRange(const std::string& a, const std::string& b, int64_t begin, int64_t end,
+void CountRange(std::string_view a, std::string_view b, int64_t begin, int64_t end,
                 RegionDifference& r) {
   const auto sa = static_cast<int64_t>(a.size()), sb = static_cast<int64_t>(b.size());
   const int64_t common = std::max(begin, std::min({end, sa, sb}));
@@ -36,8 +36,8 @@ void CountRange(const std::string& a, const std::string& b, int64_t begin, int64
 }  // namespace
 
 std::vector<RegionDifference> DiffImageBytes(const Document& oldImage, const Document& newImage) {
-  const std::string& a = oldImage.data.bytes();
-  const std::string& b = newImage.data.bytes();
+  const std::string_view a = oldImage.data.bytes();
+  const std::string_view b = newImage.data.bytes();
   const int64_t end = static_cast<int64_t>(std::max(a.size(), b.size()));
   const int64_t stride = BlockStrideOf(oldImage.family);
   std::vector<RegionDifference> out;

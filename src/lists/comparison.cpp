@@ -141,16 +141,17 @@ std::string BlockTitle(const RegionDifference& r) {
 }  // namespace
 
 bool ReadCompareInput(const std::string& path, const MessageTable& texts, CompareInput& out,
-                      std::string& error, std::optional<ListType> named) {
-  std::string bytes, reason;
-  if (!ReadFileBytes(path, bytes, reason)) {
+                      std::string& error, std::optional<ListType> named, FileReading how) {
+  DataArea bytes;
+  std::string reason;
+  if (!ReadDataArea(path, bytes, how, reason)) {
     error = "cannot read " + path + ": " + reason;
     return false;
   }
   out.path = path;
-  out.image = static_cast<int64_t>(bytes.size()) >= kMinImageSize;
+  out.image = bytes.size() >= kMinImageSize;
   if (out.image) {
-    out.doc.data.Assign(std::move(bytes));
+    out.doc.data = std::move(bytes);
     out.doc.currentFileName = path;
     std::string knownIds = settings::kDefaultKnownIDLocations;
     ScanBlocks(out.doc, texts, knownIds);
@@ -160,12 +161,12 @@ bool ReadCompareInput(const std::string& path, const MessageTable& texts, Compar
       const bool wholeRecords = size % RecordSizeOf(*named) == 0;
       if (!(wholeBlocks && !wholeRecords) && FirstBlockOf(out.doc, *named) < 0) {
         out.image = false;
-        out.list = out.doc.data.bytes();
+        out.list = std::string(out.doc.data.bytes());
         out.doc = {};
       }
     }
   } else {
-    out.list = std::move(bytes);
+    out.list = std::string(bytes.bytes());
   }
   return true;
 }

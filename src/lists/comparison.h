@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/data_files.h"
 #include "core/document.h"
 #include "core/image_diff.h"
 #include "core/message_table.h"
@@ -31,7 +32,8 @@ struct CompareInput {
 // an image: its size a whole number of 64 KB blocks that is no whole number of records, or a
 // block of that kind found in it.
 bool ReadCompareInput(const std::string& path, const MessageTable& texts, CompareInput& out,
-                      std::string& error, std::optional<ListType> named = std::nullopt);
+                      std::string& error, std::optional<ListType> named = std::nullopt,
+                      FileReading how = FileReading::Copied);
 
 struct BlockComparison {
   RegionDifference bytes;

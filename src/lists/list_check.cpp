@@ -1,6 +1,7 @@
 #include "lists/list_check.h"
 
-#include <map>
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "core/block_table.h"
@@ -21,6 +22,30 @@ int64_t LargestChoice(const std::vector<std::string>& choices) {
 std::string_view RecordAt(std::string_view list, ListType type, int64_t i) {
   const auto size = static_cast<size_t>(RecordSizeOf(type));
   return list.substr(static_cast<size_t>(i - 1) * size, size);
+}
+
+bool NoTransponder(const ChannelRecord& c) { return c.tp == 0x00 || c.tp == 0xFF; }
+
+// For each channel with a service, the number of the first channel on the same transponder
+// with the same service ID (its own when it is the first); 0 for the others. SID 0 marks a
+// channel without a service, which is never a duplicate. Sorted once, where a tree would
+// take a node per channel.
+std::vector<int64_t> FirstWithSameService(const std::vector<ChannelRecord>& channels) {
+  std::vector<std::pair<uint32_t, int64_t>> keyed;  // (tp, sid), channel number
+  keyed.reserve(channels.size());
+  for (size_t j = 0; j < channels.size(); ++j) {
+    const ChannelRecord& c = channels[j];
+    if (ChannelUnused(c) || NoTransponder(c) || c.sid == 0) continue;
+    keyed.emplace_back(uint32_t{c.tp} << 16 | c.sid, static_cast<int64_t>(j) + 1);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<int64_t> first(channels.size(), 0);
+  for (size_t j = 0; j < keyed.size(); ++j) {
+    const bool again = j > 0 && keyed[j - 1].first == keyed[j].first;
+    first[static_cast<size_t>(keyed[j].second - 1)] =
+        again ? first[static_cast<size_t>(keyed[j - 1].second - 1)] : keyed[j].second;
+  }
+  return first;
 }
 
 struct Checker {
@@ -46,14 +71,17 @@ struct Checker {
     const int64_t n = static_cast<int64_t>(list.size()) / kChannelRecordSize;
     const int64_t tpCount =
         transponders ? static_cast<int64_t>(transponders->size()) / kTransponderRecordSize : 0;
-    std::map<std::pair<int, int>, int64_t> services;  // (tp, sid) -> first channel
+    std::vector<ChannelRecord> channels;
+    channels.reserve(static_cast<size_t>(n));
+    for (int64_t i = 1; i <= n; ++i)
+      channels.push_back(ChannelRecord::FromBytes(RecordAt(list, ListType::Channels, i)));
+    const std::vector<int64_t> firstWithService = FirstWithSameService(channels);
     for (int64_t i = 1; i <= n; ++i) {
       const std::string_view r = RecordAt(list, ListType::Channels, i);
-      const ChannelRecord c = ChannelRecord::FromBytes(r);
+      const ChannelRecord& c = channels[static_cast<size_t>(i - 1)];
       if (ChannelUnused(c)) continue;
       auto add = [&](std::string text) { Add(ListType::Channels, i, r, std::move(text)); };
-      const bool noTp = c.tp == 0x00 || c.tp == 0xFF;
-      if (noTp) {
+      if (NoTransponder(c)) {
         add("refers to no transponder (TP " + std::to_string(c.tp) + ")");
       } else if (transponders && c.tp > tpCount) {
         add("refers to transponder " + std::to_string(c.tp) +
@@ -62,13 +90,10 @@ struct Checker {
                                      RecordAt(*transponders, ListType::Transponders, c.tp)))) {
         add("refers to transponder " + std::to_string(c.tp) + ", which is unused");
       }
-      // SID 0 marks a channel without a service; it is never a duplicate.
-      if (!noTp && c.sid != 0) {
-        const auto [it, fresh] = services.try_emplace({c.tp, c.sid}, i);
-        if (!fresh)
-          add("service ID " + std::to_string(c.sid) + " on transponder " + std::to_string(c.tp) +
-              " is also channel " + std::to_string(it->second));
-      }
+      const int64_t first = firstWithService[static_cast<size_t>(i - 1)];
+      if (first != i && first != 0)
+        add("service ID " + std::to_string(c.sid) + " on transponder " + std::to_string(c.tp) +
+            " is also channel " + std::to_string(first));
       std::string controls;
       for (char ch : c.name) {
         const auto b = static_cast<uint8_t>(ch);

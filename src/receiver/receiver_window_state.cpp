@@ -321,7 +321,7 @@ ReadJob ReceiverWindowState::readJob(const Document& image) const {
   ReadJob job{readOptions};
   const int64_t size = readOptions.fullFirmware ? kFirmwareSize : kDataAreaSize;
   if (readOptions.verifyReads && image.data.size() == size)
-    job.options.reference = image.data.bytes();
+    job.options.reference = std::string(image.data.bytes());
   return job;
 }
 

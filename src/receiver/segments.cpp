@@ -112,7 +112,7 @@ constexpr const char* kSegmentsKey = "Segments: ";
 constexpr const char* kContentKey = "Content: ";
 
 // FNV-1a, 64 bits: enough to tell a backup from an image edited since.
-std::string Checksum(const std::string& bytes) {
+std::string Checksum(std::string_view bytes) {
   uint64_t h = 14695981039346656037ull;
   for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
   return std::to_string(bytes.size()) + " " + HexPad(static_cast<int64_t>(h >> 32), 8) +
@@ -146,7 +146,7 @@ std::string BackupNote(const std::string& backupPath, const std::string& bytes,
   return note;
 }
 
-std::vector<int> BackupSegments(const std::string& imagePath, const std::string& bytes) {
+std::vector<int> BackupSegments(const std::string& imagePath, std::string_view bytes) {
   if (imagePath.empty()) return {};
   std::string note, error;
   const std::string path = BackupNotePath(imagePath);

@@ -63,7 +63,7 @@ std::string BackupNote(const std::string& backupPath, const std::string& bytes,
                        const std::vector<int>& segments);
 // The segments (0-based) the note beside imagePath says the image holds; empty when there is
 // no note, or it belongs to other content than bytes.
-std::vector<int> BackupSegments(const std::string& imagePath, const std::string& bytes);
+std::vector<int> BackupSegments(const std::string& imagePath, std::string_view bytes);
 // "1, 2, 4" for segments 0, 1 and 3.
 std::string SegmentNumbers(const std::vector<int>& segments);
 

@@ -122,7 +122,7 @@ TEST(AppBlockCommands, ClearAsksByScopeAndFillsAsChosen) {
     img.ui.clear();
     img.form.selectedBlock = c.block;
     img.form.scope = c.scope;
-    const std::string before = img.doc.data.bytes();
+    const std::string before(img.doc.data.bytes());
     if (c.question.empty()) {
       EXPECT_EQ(img.app.ClearBlock(), Outcome::Refused);
       EXPECT_EQ(img.ui.texts().back(), "Empty block, nothing to do!");
@@ -191,7 +191,7 @@ TEST(AppListCommands, TextChooserFollowsTheFilterInUse) {
 TEST(AppListCommands, ImportWithBothChoosersCancelledRescansAndChangesNothing) {
   ImageApp img;
   img.form.lists.tcsMax.text = "7";
-  const std::string before = img.doc.data.bytes();
+  const std::string before(img.doc.data.bytes());
   EXPECT_EQ(img.app.ImportTextToMemory(), Outcome::Cancelled);
   EXPECT_EQ(img.ui.choosers().size(), 2u);
   EXPECT_TRUE(img.doc.data.bytes() == before);
@@ -283,7 +283,7 @@ TEST(AppReceiverCommands, ReadSatTakesOverWhatTheReadBrought) {
   EXPECT_EQ(img.ui.texts().back(), "File has been changed, but not saved !\r\nContinue anyway ?");
 
   // Closed without reading: everything stays.
-  const std::string before = img.doc.data.bytes();
+  const std::string before(img.doc.data.bytes());
   img.app.FinishReadSat(ReadStatus::NotRun, nullptr);
   EXPECT_TRUE(img.doc.data.bytes() == before);
   EXPECT_EQ(img.doc.currentFileName, "Flash512K.bin");

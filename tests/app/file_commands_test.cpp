@@ -70,7 +70,7 @@ TEST(DataFiles, LoadChooserAndMissingFile) {
 
 TEST(DataFiles, UnreadableFileChangesNothing) {
   Files f;
-  const std::string before = f.doc.data.bytes();
+  const std::string before(f.doc.data.bytes());
   f.ui.queueFile(f.dir.path());  // a folder
   EXPECT_EQ(f.app.LoadBin(), Outcome::Failed);
   EXPECT_EQ(f.doc.data.bytes(), before);
@@ -103,7 +103,7 @@ TEST(DataFiles, OversizedBlockFileAsksAndLoadsOnlyTheLimit) {
   Files f;
   const std::string big = f.dir.file("big");
   WriteFile(big, std::string(65536 - 69, '\x11'));
-  const std::string before = f.doc.data.bytes();
+  const std::string before(f.doc.data.bytes());
   f.ui.queueFile(big);
   f.ui.queueAnswer(Answer::No);
   EXPECT_FALSE(f.loadBlock(0, BlockScope::DataOnly));
@@ -121,7 +121,7 @@ TEST(DataFiles, OversizedBlockFileAsksAndLoadsOnlyTheLimit) {
 
 TEST(DataFiles, LongDataOnlyLoadNeverTouchesTheNextBlock) {
   Files f;
-  const std::string before = f.doc.data.bytes();
+  const std::string before(f.doc.data.bytes());
   const std::string file = f.dir.file("list");
   WriteFile(file, std::string(65536 - 90, '\x22'));  // data + 32 zeros would pass the block end
   f.ui.queueFile(file);

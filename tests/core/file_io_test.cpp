@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/data_files.h"
 #include "test_support.h"
 
 namespace tolvarin {
@@ -103,6 +104,37 @@ TEST(FileIo, ReadsWithLimitAndRefusesFolders) {
   EXPECT_TRUE(FileExists(dir.path()));
   EXPECT_FALSE(FileExists(dir.file("nope")));
   EXPECT_FALSE(FileExists(""));
+}
+
+// A mapped image reads as its file does, and its first change is made on a copy: the file,
+// and an image that shares the mapping, keep the bytes they had.
+TEST(FileIo, AMappedImageIsCopiedOnItsFirstChange) {
+  testing::TempDir dir;
+  const std::string file(70000, 'A');
+  testing::WriteFile(dir.file("a.bin"), file);
+  testing::WriteFile(dir.file("empty"), "");
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  for (const FileReading how : {FileReading::Copied, FileReading::Mapped}) {
+    DataArea data, kept;
+    std::string error;
+    ASSERT_TRUE(ReadDataArea(dir.file("a.bin"), data, how, error)) << error;
+    EXPECT_EQ(data.bytes(), file);
+    kept = data;
+    data.Fill(65536, 2, 0x00);
+    data.Write(2, "xy");
+    EXPECT_EQ(data.Read(0, 4), "AAxy");
+    EXPECT_EQ(data.ByteAt(65537), 0x00);
+    EXPECT_EQ(data.size(), 70000);
+    EXPECT_EQ(kept.bytes(), file);
+    EXPECT_EQ(testing::ReadFile(dir.file("a.bin")), file);
+    // An empty file is an empty image; what is no regular file is refused with its reason.
+    ASSERT_TRUE(ReadDataArea(dir.file("empty"), data, how, error));
+    EXPECT_TRUE(data.empty());
+    for (const std::string& bad : {dir.path(), dir.file("pipe"), dir.file("none")}) {
+      EXPECT_FALSE(ReadDataArea(bad, data, how, error)) << bad;
+      EXPECT_FALSE(error.empty()) << bad;
+    }
+  }
 }
 
 namespace fs = std::filesystem;

@@ -317,7 +317,7 @@ TEST_F(Channels, ImportIntoMemoryWritesEveryTcsBlockAndItsHeader) {
     WriteFile(dir.file("in.txt"), Export(ManyChannels(20), name));
     ASSERT_TRUE(ImportChannelList(mem.lc, kMemoryName, dir.file("in.txt")));
     EXPECT_TRUE(mem.doc.dataChanged);
-    const std::string bytes = mem.doc.data.bytes();
+    const std::string bytes(mem.doc.data.bytes());
     // The list, 32 zero bytes, then the rest of the old range filled with 0xFF.
     EXPECT_EQ(bytes.substr(first.start, 600), ManyChannels(20));
     EXPECT_EQ(bytes.substr(first.start + 600, 32), std::string(32, '\0'));

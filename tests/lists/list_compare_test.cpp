@@ -306,5 +306,16 @@ TEST(ListCheck, ListFiles) {
             "TPT list: ends with 5 bytes that make no whole record\n1 finding\n");
 }
 
+TEST(ListCheck, EveryLaterCopyOfAServiceNamesTheFirst) {
+  // The same SID on another transponder is another service; SID 0 is no service at all.
+  const std::string channels = Ch("A", 2, 77) + Ch("B", 1, 77) + Ch("C", 2, 77) + Ch("D", 1, 0) +
+                               Ch("E", 2, 77) + Ch("F", 1, 0) + Ch("G", 1, 77);
+  EXPECT_EQ(FormatFindings(CheckListFile(ListType::Channels, channels)),
+            "TCS channel 3 \"C\": service ID 77 on transponder 2 is also channel 1\n"
+            "TCS channel 5 \"E\": service ID 77 on transponder 2 is also channel 1\n"
+            "TCS channel 7 \"G\": service ID 77 on transponder 1 is also channel 2\n"
+            "3 findings\n");
+}
+
 }  // namespace
 }  // namespace tolvarin

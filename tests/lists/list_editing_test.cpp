@@ -325,7 +325,7 @@ TEST(StoreEditedLists, StoresAsAnImportAndRefusesWhatDoesNotFit) {
   o.channels = 300;
   o.transponders = 20;
   testing::ImageApp img(o);
-  const std::string original = img.doc.data.bytes();
+  const std::string original(img.doc.data.bytes());
   const EditedLists before = img.app.ListsForEditing();
   ASSERT_EQ(before.channels.size(), 300u);
 
@@ -351,7 +351,7 @@ TEST(StoreEditedLists, StoresAsAnImportAndRefusesWhatDoesNotFit) {
   EXPECT_EQ(img.app.ListsForEditing().channels, after.channels);
 
   // A list too long for a block is refused whole, with nothing changed.
-  const std::string now = img.doc.data.bytes();
+  const std::string now(img.doc.data.bytes());
   EditedLists huge = img.app.ListsForEditing();
   huge.channels.resize(2183, Ch("Z", 1));
   img.form.lists.tcsMax.text = "No Change";

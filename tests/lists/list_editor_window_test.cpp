@@ -39,7 +39,7 @@ void Shot(QWidget& w, const char* name) {
 // An editor over a sample image whose OK and Apply store into it.
 struct Editor {
   ImageApp img;
-  std::string original = img.doc.data.bytes();
+  std::string original = std::string(img.doc.data.bytes());
   std::unique_ptr<ListEditorWindow> w;
   explicit Editor(samples::SampleOptions o, ListType tab = ListType::Channels) : img(o) {
     App();
@@ -263,7 +263,7 @@ TEST(ListEditorWindow, TheMainWindowOpensItOnTheBlocksList) {
   EXPECT_EQ(window.statusLabel()->text(), "File Changed");
 
   // Enter on the channel block's line: the channel tab; Cancel changes nothing.
-  const std::string stored = t.doc.data.bytes();
+  const std::string stored(t.doc.data.bytes());
   window.listEditorShown = [&](ListEditorWindow& editor) {
     opened.push_back(editor.currentType());
     editor.buttons()->button(QDialogButtonBox::Cancel)->click();

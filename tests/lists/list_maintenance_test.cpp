@@ -49,7 +49,7 @@ int TpOf(const Document& doc, int channel) {
 TEST(SwapDiseqc, FlipsUsedTranspondersInEveryTptBlockAndReportsEach) {
   std::string tpt = TransponderList(23) + std::string(12, '\0') + std::string(12, '\xFF');
   testing::ImageApp img(ListImage(ChannelsOn({1}), tpt, {1, 6}));
-  const std::string before = img.doc.data.bytes();
+  const std::string before(img.doc.data.bytes());
   ASSERT_EQ(SwapDiseqc(img.lc), Outcome::Done);
   const auto shown = img.ui.shown();
   ASSERT_EQ(shown.size(), 1u);
@@ -98,7 +98,7 @@ TEST(CleanupTransponders, KeepsTheReferencedTranspondersAndRenumbersTheChannels)
 TEST(CleanupTransponders, SaysSoWhenNothingIsUnused) {
   for (auto channels : {ChannelsOn({1, 2, 3, 4, 4}), ChannelsOn({0, 255})}) {
     testing::ImageApp img(ListImage(channels, TransponderList(20), {1}));
-    const std::string before = img.doc.data.bytes();
+    const std::string before(img.doc.data.bytes());
     EXPECT_EQ(CleanupTransponders(img.lc), Outcome::Done);
     EXPECT_EQ(img.ui.texts().back(), "No unused transponders found.");
     EXPECT_EQ(img.ui.shown().back().icon, Icon::Information);

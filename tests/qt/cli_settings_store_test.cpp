@@ -69,7 +69,10 @@ TEST(CliSettingsStore, WritesAndFilesMergedInGoThroughTheToolkit) {
   {
     CliSettingsStore s(opened.path, {}, opened.opener());
     EXPECT_EQ(s.get(settings::kTCSBin), "TCS");
-    s.set(settings::kTCSBin, "TCS");  // unchanged: compared with the file, not written
+    // Unchanged, or nothing to add: compared with the file, the toolkit not even loaded.
+    s.set(settings::kTCSBin, "TCS");
+    s.update(settings::kTCSBin, [](const std::string& stored) { return stored; });
+    EXPECT_EQ(opened.count, 0);
     s.update(settings::kKnownIDLocations, [](const std::string& stored) { return stored + "5,6"; });
     EXPECT_EQ(opened.count, 1);
     EXPECT_EQ(s.get(settings::kKnownIDLocations), "5,6");

@@ -173,7 +173,7 @@ TEST_F(RxWindow, WriteWhileTheWindowStaysResponsiveThenCompareNarrows) {
 
 TEST_F(RxWindow, ReadFirstKeepsTheReceiversDataInTheDataFolderAndWritesNothingWithoutIt) {
   settings.set(settings::kReadFirst, "1");
-  const std::string before = image.data.bytes();
+  const std::string before(image.data.bytes());
   image.data.SetByte(image.blocks[0].start + 2, 'Q');
   auto w = Open(true);
   ASSERT_TRUE(Finish(*w, [&] { w->connectLink(); }));

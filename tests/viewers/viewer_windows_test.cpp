@@ -91,7 +91,7 @@ TEST(BlockViewerWindow, ComparesTheBlockWithAChosenFile) {
   App();
   testing::TempDir dir;
   ImageApp img;
-  std::string other = img.doc.data.bytes();
+  std::string other(img.doc.data.bytes());
   other.replace(0x44 + 30, 7, "Sport 2");  // channel 2's name
   testing::WriteFile(dir.file("other.bin"), other);
   testing::WriteFile(dir.file("TPT"), img.doc.data.Read(img.doc.blocks[1].start, 240));
