@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "cli_runner.h"
+#include "core/data_area.h"
 #include "core/file_io.h"
+#include "core/firmware_id.h"
 #include "sample_image.h"
 #include "support/receiver_sim_process.h"
 
@@ -341,6 +343,50 @@ TEST_F(RxCliMulti, OneFailingMidWriteLeavesTheOthersDone) {
     sims[i]->Stop();
     EXPECT_EQ(sims[i]->Stat("in_service"), 0);
   }
+}
+
+// A full-firmware write to several receivers refuses, without --yes, the one whose ID is not
+// the image's: that receiver keeps its flash and the others are written. The firmware is erased
+// but for the data area and its ID, so the write costs the erases and a few thousand words.
+TEST_F(RxCliMulti, AReceiverWithAnotherIdIsRefusedAloneOnAFullWrite) {
+  std::string firmware = SmallImage() + std::string(kFirmwareSize - kDataAreaSize, '\xFF');
+  const std::string marker = std::string(kIdMarker) + "DSX6072 V1." + '\0';
+  firmware.replace(1540476, marker.size(), marker);
+  WriteFile(home.file("fw.bin"), firmware);
+  std::string other = SmallImage();
+  other[0x10010] = 0x55;  // a data area of its own
+  WriteFile(home.file("other.bin"), other);
+  StartSims({{"--dump-flash", home.file("dump1.bin")},
+             {"--id-line", "OTHER-RX 9.99", "--image", home.file("other.bin"), "--dump-flash",
+              home.file("dump2.bin")}});
+
+  const auto r = RunCli(home, "receiver write --full " + ShellQuote(home.file("fw.bin")) + Ports());
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  const std::string done = Row(r.out, sims[0]->devicePath());
+  EXPECT_NE(done.find(" DSX6072 V1.      Done "), std::string::npos) << r.out;
+  const std::string refused = Row(r.out, sims[1]->devicePath());
+  EXPECT_NE(refused.find(" OTHER-RX 9.      failed: The ID of the currently loaded firmware "
+                         "does not match"),
+            std::string::npos)
+      << r.out;
+  std::string label = sims[1]->devicePath().substr(5);
+  std::replace(label.begin(), label.end(), '/', '-');
+  EXPECT_NE(
+      r.err.find(label + ": The ID of the currently loaded firmware does not match the ID of the "
+                         "Receiver!\nReceiver Firmware : OTHER-RX 9.\nCurrent Loaded Firmware : "
+                         "DSX6072 V1.\nAre you sure you want to continue ?\n-> No"),
+      std::string::npos)
+      << r.err;
+
+  for (auto& sim : sims) {
+    sim->Stop();
+    EXPECT_EQ(sim->Stat("in_service"), 0);
+  }
+  EXPECT_TRUE(ReadFile(home.file("dump1.bin")) == firmware);
+  EXPECT_TRUE(ReadFile(home.file("dump2.bin")) ==
+              other + std::string(kFirmwareSize - kDataAreaSize, '\xFF'));
+  EXPECT_EQ(sims[1]->Stat("erases"), 0);
+  EXPECT_EQ(sims[1]->Stat("cmd_write_word"), 0);
 }
 
 // A read of several receivers writes one file per port, named by the OUT pattern; a pattern

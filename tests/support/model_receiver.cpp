@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "receiver_sim/receiver_model.h"
+#include "receiver_sim/simulator_options.h"
 
 namespace tolvarin::testing {
 
@@ -24,40 +24,6 @@ namespace {
 std::mutex g_linesMutex;
 std::map<std::string, std::weak_ptr<ModelReceiver::Line>> g_lines;
 int g_nextLine = 1;
-
-bool Number(const std::string& text, int64_t& v) {
-  std::string s = text;
-  int base = 10;
-  if (s.size() > 1 && s[0] == '$') {
-    s = s.substr(1);
-    base = 16;
-  } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    s = s.substr(2);
-    base = 16;
-  }
-  char* end = nullptr;
-  errno = 0;
-  v = std::strtoll(s.c_str(), &end, base);
-  return !s.empty() && *end == '\0' && errno == 0 && v >= 0;
-}
-
-bool FlashOffset(const std::string& text, uint32_t& offset) {
-  int64_t v = 0;
-  if (!Number(text, v)) return false;
-  if (v >= sim::kFlashBase) v -= sim::kFlashBase;
-  if (v >= sim::kFlashSize) return false;
-  offset = static_cast<uint32_t>(v);
-  return true;
-}
-
-bool ReadAll(const std::string& path, std::string& bytes) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::ostringstream s;
-  s << f.rdbuf();
-  bytes = s.str();
-  return true;
-}
 
 void WriteAll(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
@@ -180,81 +146,26 @@ bool ModelReceiver::running() const {
 
 bool ModelReceiver::Start() {
   if (running()) Stop();
-  sim::ReceiverOptions o;
-  std::string image, eeprom, fwId;
-  bool haveFwId = false, checkSpeed = false;
-  uint32_t fwIdOffset = 1540476;
-  for (size_t i = 0; i < options_.size(); ++i) {
-    const std::string& a = options_[i];
-    const bool hasValue = i + 1 < options_.size();
-    const std::string v = hasValue ? options_[i + 1] : std::string();
-    auto bad = [&] {
-      error_ = "bad option " + a + (hasValue ? " " + v : std::string());
-      return false;
-    };
-    int64_t n = 0;
-    uint32_t offset = 0;
-    if (a == "--no-access") {
-      o.noAccess = true;
-      continue;
-    }
-    if (a == "--check-speed" || a == "--pace") {
-      checkSpeed = true;
-      continue;
-    }
-    if (!hasValue) return bad();
-    ++i;
-    if (a == "--image") {
-      if (!ReadAll(v, image) || image.size() > sim::kFlashSize) return bad();
-    } else if (a == "--eeprom") {
-      if (!ReadAll(v, eeprom) || eeprom.size() > sim::kEepromSize) return bad();
-    } else if (a == "--id-line") {
-      o.idLine = v;
-    } else if (a == "--fw-id") {
-      fwId = v;
-      haveFwId = true;
-    } else if (a == "--fw-id-offset") {
-      if (!FlashOffset(v, fwIdOffset)) return bad();
-    } else if (a == "--erase-ms") {
-      if (!Number(v, n)) return bad();
-      o.eraseTime = std::chrono::milliseconds(n);
-    } else if (a == "--silent-after") {
-      if (!Number(v, n)) return bad();
-      o.silentAfter = n;
-    } else if (a == "--corrupt-reply" || a == "--short-reply" || a == "--fail-autoselect") {
-      if (!Number(v, n)) return bad();
-      (a == "--corrupt-reply" ? o.corruptReplies
-       : a == "--short-reply" ? o.shortReplies
-                              : o.failedProgramSetups)
-          .insert(n);
-    } else if (a == "--stuck-word" || a == "--stuck-sector") {
-      if (!FlashOffset(v, offset)) return bad();
-      if (a == "--stuck-word")
-        o.stuckWords.insert(offset & ~3u);
-      else
-        o.stuckSectors.insert(offset);
-    } else if (a == "--dump-flash") {
-      dumpFlash_ = v;
-    } else if (a == "--dump-eeprom") {
-      dumpEeprom_ = v;
-    } else {
-      return bad();
-    }
-  }
-  auto receiver = std::make_unique<sim::Receiver>(o);
-  receiver->flash().replace(0, image.size(), image);
-  receiver->eeprom().replace(0, eeprom.size(), eeprom);
-  if (haveFwId) {
-    const std::string marker = "BEGINNING_ID" + fwId + std::string(1, '\0');
-    if (fwIdOffset + marker.size() > sim::kFlashSize) {
-      error_ = "--fw-id does not fit at that offset";
+  sim::SimulatorOptions o;
+  const sim::OptionsResult parsed = sim::ParseSimulatorOptions(options_, o, error_);
+  if (parsed == sim::OptionsResult::Help)
+    o.given.insert("--help");
+  else if (parsed != sim::OptionsResult::Ok)
+    return false;
+  // What only the program on a pseudo-terminal does: its usage, a link to its line, a second
+  // identification line timed on the line, its statistics file and log.
+  for (const char* processOnly : {"--help", "--link", "--id-more", "--stats", "--verbose"})
+    if (o.given.count(processOnly)) {
+      error_ = std::string(processOnly) + " is not available in the receiver in this process";
       return false;
     }
-    receiver->flash().replace(fwIdOffset, marker.size(), marker);
-  }
+  auto receiver = std::make_unique<sim::Receiver>(o.receiver);
+  if (!sim::LoadMemories(o, *receiver, error_)) return false;
+  dumpFlash_ = o.dumpFlash;
+  dumpEeprom_ = o.dumpEeprom;
   line_ = std::make_shared<Line>();
   line_->receiver = std::move(receiver);
-  line_->checkSpeed = checkSpeed;
+  line_->checkSpeed = o.checkSpeed;
   std::lock_guard<std::mutex> lock(g_linesMutex);
   devicePath_ = "/model/receiver" + std::to_string(g_nextLine++);
   g_lines[devicePath_] = line_;

@@ -16,10 +16,9 @@ namespace tolvarin::testing {
 
 class ModelReceiver {
  public:
-  // options: the simulator program's options that describe the receiver (--image, --eeprom,
-  // --id-line, --fw-id, --fw-id-offset, --erase-ms, --check-speed, --silent-after,
-  // --corrupt-reply, --short-reply, --stuck-word, --stuck-sector, --fail-autoselect,
-  // --no-access, --dump-flash, --dump-eeprom).
+  // options: the simulator program's options, read as the program reads them, except those
+  // only the program has (--help, --link, --id-more, --stats, --verbose). --pace checks the
+  // speed only: replies come at once.
   explicit ModelReceiver(std::vector<std::string> options = {});
   ~ModelReceiver();
   ModelReceiver(const ModelReceiver&) = delete;

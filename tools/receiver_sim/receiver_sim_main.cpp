@@ -18,16 +18,19 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "receiver_model.h"
+#include "simulator_options.h"
 
 namespace {
 
 using tolvarin::sim::Clock;
-using tolvarin::sim::kFlashBase;
-using tolvarin::sim::kFlashSize;
+using tolvarin::sim::LoadMemories;
+using tolvarin::sim::OptionsResult;
+using tolvarin::sim::ParseSimulatorOptions;
 using tolvarin::sim::Receiver;
-using tolvarin::sim::ReceiverOptions;
+using tolvarin::sim::SimulatorOptions;
 
 volatile sig_atomic_t g_stop = 0;
 volatile sig_atomic_t g_snapshot = 0;
@@ -67,40 +70,6 @@ const char* const kUsage =
 [[noreturn]] void Fail(const std::string& message) {
   std::cerr << "tolvarin-receiver-sim: " << message << "\n";
   std::exit(2);
-}
-
-int64_t Number(const std::string& text, const std::string& option) {
-  std::string s = text;
-  int base = 10;
-  if (s.size() > 1 && s[0] == '$') {
-    s = s.substr(1);
-    base = 16;
-  } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    s = s.substr(2);
-    base = 16;
-  }
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(s.c_str(), &end, base);
-  if (s.empty() || *end != '\0' || errno != 0 || v < 0)
-    Fail("bad number for " + option + ": " + text);
-  return v;
-}
-
-// A flash address ($7FE00000 and up) or a 0-based offset, as a flash offset.
-uint32_t FlashOffset(const std::string& text, const std::string& option) {
-  int64_t v = Number(text, option);
-  if (v >= kFlashBase) v -= kFlashBase;
-  if (v >= kFlashSize) Fail(option + " is outside the flash: " + text);
-  return static_cast<uint32_t>(v);
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) Fail("cannot read " + path);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 // Written beside the target and renamed over it, so a reader never sees half a file.
@@ -159,83 +128,27 @@ std::string Printable(const std::string& s) {
   return out;
 }
 
-struct Config {
-  ReceiverOptions receiver;
-  std::string link, image, eepromFile, statsFile, dumpFlash, dumpEeprom;
-  std::string fwId;
-  // Some receivers follow the identification line with another after a short pause.
-  std::string idMore;
-  bool haveFwId = false;
-  uint32_t fwIdOffset = 1540476;
-  bool pace = false, checkSpeed = false, verbose = false;
-};
-
-Config ParseArgs(int argc, char** argv) {
-  Config c;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Fail(a + " needs a value");
-      return argv[++i];
-    };
-    if (a == "--help" || a == "-h") {
+SimulatorOptions ParseArgs(int argc, char** argv) {
+  SimulatorOptions c;
+  std::string error;
+  switch (ParseSimulatorOptions(std::vector<std::string>(argv + 1, argv + argc), c, error)) {
+    case OptionsResult::Ok:
+      break;
+    case OptionsResult::Help:
       std::cout << kUsage;
       std::exit(0);
-    } else if (a == "--link") {
-      c.link = value();
-    } else if (a == "--image") {
-      c.image = value();
-    } else if (a == "--eeprom") {
-      c.eepromFile = value();
-    } else if (a == "--id-line") {
-      c.receiver.idLine = value();
-    } else if (a == "--id-more") {
-      c.idMore = value();
-    } else if (a == "--fw-id") {
-      c.fwId = value();
-      c.haveFwId = true;
-    } else if (a == "--fw-id-offset") {
-      c.fwIdOffset = FlashOffset(value(), a);
-    } else if (a == "--erase-ms") {
-      c.receiver.eraseTime = std::chrono::milliseconds(Number(value(), a));
-    } else if (a == "--pace") {
-      c.pace = true;
-      c.checkSpeed = true;
-    } else if (a == "--check-speed") {
-      c.checkSpeed = true;
-    } else if (a == "--silent-after") {
-      c.receiver.silentAfter = Number(value(), a);
-    } else if (a == "--corrupt-reply") {
-      c.receiver.corruptReplies.insert(Number(value(), a));
-    } else if (a == "--short-reply") {
-      c.receiver.shortReplies.insert(Number(value(), a));
-    } else if (a == "--stuck-word") {
-      c.receiver.stuckWords.insert(FlashOffset(value(), a) & ~3u);
-    } else if (a == "--stuck-sector") {
-      c.receiver.stuckSectors.insert(FlashOffset(value(), a));
-    } else if (a == "--fail-autoselect") {
-      c.receiver.failedProgramSetups.insert(Number(value(), a));
-    } else if (a == "--no-access") {
-      c.receiver.noAccess = true;
-    } else if (a == "--stats") {
-      c.statsFile = value();
-    } else if (a == "--dump-flash") {
-      c.dumpFlash = value();
-    } else if (a == "--dump-eeprom") {
-      c.dumpEeprom = value();
-    } else if (a == "--verbose") {
-      c.verbose = true;
-    } else {
+    case OptionsResult::Unknown:
       std::cerr << kUsage;
-      Fail("unknown option " + a);
-    }
+      Fail(error);
+    case OptionsResult::Bad:
+      Fail(error);
   }
   return c;
 }
 
 int64_t g_snapshots = 0;
 
-void WriteStats(const Config& c, const Receiver& r) {
+void WriteStats(const SimulatorOptions& c, const Receiver& r) {
   if (c.statsFile.empty()) return;
   std::ostringstream s;
   for (const auto& [key, value] : r.Stats()) s << key << "=" << value << "\n";
@@ -246,25 +159,9 @@ void WriteStats(const Config& c, const Receiver& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Config config = ParseArgs(argc, argv);
+  SimulatorOptions config = ParseArgs(argc, argv);
   Receiver receiver(config.receiver);
-
-  if (!config.image.empty()) {
-    const std::string image = ReadAll(config.image);
-    if (image.size() > kFlashSize) Fail(config.image + " is larger than the 2 MB flash");
-    receiver.flash().replace(0, image.size(), image);
-  }
-  if (!config.eepromFile.empty()) {
-    const std::string image = ReadAll(config.eepromFile);
-    if (image.size() > tolvarin::sim::kEepromSize)
-      Fail(config.eepromFile + " is larger than 2048 bytes");
-    receiver.eeprom().replace(0, image.size(), image);
-  }
-  if (config.haveFwId) {
-    const std::string marker = "BEGINNING_ID" + config.fwId + std::string(1, '\0');
-    if (config.fwIdOffset + marker.size() > kFlashSize) Fail("--fw-id does not fit at that offset");
-    receiver.flash().replace(config.fwIdOffset, marker.size(), marker);
-  }
+  if (std::string error; !LoadMemories(config, receiver, error)) Fail(error);
 
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
