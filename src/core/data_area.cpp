@@ -4,10 +4,17 @@
 
 namespace tolvarin {
 
-void DataArea::Own() {
-  if (!file_) return;
-  bytes_.assign(file_->bytes());
-  file_.reset();
+char* DataArea::Own() {
+  if (file_) {
+    // Alone with its file's mapping, the image is changed in place, and the system copies
+    // only the pages it changes. An image that shares the mapping with a copy of itself
+    // takes a whole copy of its own.
+    if (file_.use_count() == 1)
+      if (char* bytes = file_->Writable()) return bytes;
+    bytes_.assign(file_->bytes());
+    file_.reset();
+  }
+  return bytes_.data();
 }
 
 std::string DataArea::Read(int64_t offset, int64_t count) const {
@@ -28,8 +35,7 @@ void DataArea::Write(int64_t offset, std::string_view data) {
   }
   if (skip >= static_cast<int64_t>(data.size()) || offset >= size()) return;
   const int64_t n = std::min<int64_t>(static_cast<int64_t>(data.size()) - skip, size() - offset);
-  Own();
-  std::copy_n(data.data() + skip, n, bytes_.begin() + offset);
+  std::copy_n(data.data() + skip, n, Own() + offset);
 }
 
 void DataArea::Fill(int64_t offset, int64_t count, uint8_t value) {
@@ -39,8 +45,7 @@ void DataArea::Fill(int64_t offset, int64_t count, uint8_t value) {
   }
   if (count <= 0 || offset >= size()) return;
   count = std::min(count, size() - offset);
-  Own();
-  std::fill_n(bytes_.begin() + offset, count, static_cast<char>(value));
+  std::fill_n(Own() + offset, count, static_cast<char>(value));
 }
 
 }  // namespace tolvarin

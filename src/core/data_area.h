@@ -41,19 +41,19 @@ class DataArea {
     bytes_ = std::move(bytes);
     file_.reset();
   }
-  // A file's bytes shared as mapped, copied only when the image is first changed.
-  void Assign(std::shared_ptr<const MappedFile> file) {
+  // A file's bytes as mapped, copied only where the image changes them (see Own).
+  void Assign(std::shared_ptr<MappedFile> file) {
     bytes_.clear();
     file_ = std::move(file);
   }
   void Clear() { Assign(std::string()); }
 
  private:
-  // The image's own copy before a change.
-  void Own();
+  // The image's bytes, to change: its own, never another image's or the file's.
+  char* Own();
 
   std::string bytes_;
-  std::shared_ptr<const MappedFile> file_;  // when set, the bytes; bytes_ is then unused
+  std::shared_ptr<MappedFile> file_;  // when set, the bytes; bytes_ is then unused
 };
 
 }  // namespace tolvarin

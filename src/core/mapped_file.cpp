@@ -12,7 +12,7 @@ namespace tolvarin {
 
 MappedFile::~MappedFile() { ::munmap(address_, size_); }
 
-std::shared_ptr<const MappedFile> MappedFile::Open(const std::string& path, std::string& error,
+std::shared_ptr<MappedFile> MappedFile::Open(const std::string& path, std::string& error,
                                                    int64_t limit) {
   error.clear();
   // Non-blocking, as for reading: a named pipe must not hang the run waiting for a writer.
@@ -37,7 +37,13 @@ std::shared_ptr<const MappedFile> MappedFile::Open(const std::string& path, std:
                      fd, 0);
   ::close(fd);
   if (address == MAP_FAILED) return nullptr;
-  return std::shared_ptr<const MappedFile>(new MappedFile(address, static_cast<size_t>(size)));
+  return std::shared_ptr<MappedFile>(new MappedFile(address, static_cast<size_t>(size)));
+}
+
+char* MappedFile::Writable() {
+  // Mapped private: writing gives this run its own copy of a page, never the file's.
+  if (!writable_) writable_ = ::mprotect(address_, size_, PROT_READ | PROT_WRITE) == 0;
+  return writable_ ? static_cast<char*>(address_) : nullptr;
 }
 
 }  // namespace tolvarin

@@ -106,8 +106,8 @@ TEST(FileIo, ReadsWithLimitAndRefusesFolders) {
   EXPECT_FALSE(FileExists(""));
 }
 
-// A mapped image reads as its file does, and its first change is made on a copy: the file,
-// and an image that shares the mapping, keep the bytes they had.
+// A mapped image reads as its file does, and what it changes is its own: the file, and an
+// image that shares the mapping, keep the bytes they had.
 TEST(FileIo, AMappedImageIsCopiedOnItsFirstChange) {
   testing::TempDir dir;
   const std::string file(70000, 'A');
@@ -117,6 +117,11 @@ TEST(FileIo, AMappedImageIsCopiedOnItsFirstChange) {
   for (const FileReading how : {FileReading::Copied, FileReading::Mapped}) {
     DataArea data, kept;
     std::string error;
+    // Alone with its bytes (changed in place when mapped), and then with a copy that shares them.
+    ASSERT_TRUE(ReadDataArea(dir.file("a.bin"), data, how, error)) << error;
+    data.Write(69998, "zz");
+    EXPECT_EQ(data.Read(69996, 9), "AAzz");
+    EXPECT_EQ(testing::ReadFile(dir.file("a.bin")), file);
     ASSERT_TRUE(ReadDataArea(dir.file("a.bin"), data, how, error)) << error;
     EXPECT_EQ(data.bytes(), file);
     kept = data;
