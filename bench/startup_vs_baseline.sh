@@ -38,6 +38,7 @@ for size in 512k 2m; do
   # The second image is the first with one channel's name edited, as after a day's work.
   cp "$work/a-$size.bin" "$work/b-$size.bin"
   printf 'EDITED' | dd of="$work/b-$size.bin" bs=1 seek=$((0x100)) conv=notrunc status=none
+  cp "$work/a-$size.bin" "$work/same-$size.bin"
 done
 "$cli" export-tcs --from-image "$work/a-512k.bin" "$work/tcs.txt" >/dev/null
 "$cli" export-tpt --from-image "$work/a-512k.bin" "$work/tpt.txt" >/dev/null
@@ -71,6 +72,9 @@ for size in 512k 2m; do
   measure "hexdump --whole $size vs xxd" : "'$cli' hexdump '$a' --whole" "xxd '$a'"
   measure "info $size vs cmp" : "'$cli' info '$a'" "cmp '$a' '$a'"
   measure "diff $size vs cmp" : "'$cli' diff '$a' '$b'" "cmp '$a' '$b'"
+  # cmp stops at the first difference and does not read a file compared with itself; against
+  # two equal copies it reads both to the end, as diff and check always do.
+  measure "diff $size vs cmp of equal copies" : "'$cli' diff '$a' '$b'" "cmp '$a' '$work/same-$size.bin'"
   measure "check $size vs cmp" : "'$cli' check '$a'" "cmp '$a' '$a'"
   measure "export-tcs $size vs xxd" : "'$cli' export-tcs --from-image '$a' -" "xxd '$a'"
   measure "export-tpt $size vs xxd" : "'$cli' export-tpt --from-image '$a' -" "xxd '$a'"
