@@ -42,11 +42,9 @@ bool BigEndianHeader(ReceiverFamily f) {
          f == ReceiverFamily::Strong;
 }
 
-bool AllFF(const DataArea& d, int64_t q) {
-  if (q + 4 > d.size()) return false;  // a group past the end counts as content
-  for (int i = 0; i < 4; ++i)
-    if (d.ByteAt(q + i) != 0xFF) return false;
-  return true;
+bool AllFF(std::string_view bytes, int64_t q) {
+  if (q + 4 > static_cast<int64_t>(bytes.size())) return false;  // past the end counts as content
+  return bytes.compare(static_cast<size_t>(q), 4, "\xFF\xFF\xFF\xFF") == 0;
 }
 
 std::string BlockLine(const MessageTable& texts, int k, const BlockEntry& e,
@@ -113,8 +111,9 @@ std::string IdentifyBlock(Document& doc, const MessageTable& texts, int k, int64
   if (code) {
     e.name = "CODE";
     e.start = static_cast<int32_t>(body);
+    const std::string_view bytes = d.bytes();
     for (int64_t q = body + doc.blockSize - 8; q >= body; q -= 4) {
-      if (!AllFF(d, q)) {
+      if (!AllFF(bytes, q)) {
         length = q - body + 4;
         break;
       }
