@@ -1,5 +1,8 @@
 #include "core/block_table.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "core/firmware_id.h"
 #include "core/text_format.h"
 
@@ -44,7 +47,9 @@ bool BigEndianHeader(ReceiverFamily f) {
 
 bool AllFF(std::string_view bytes, int64_t q) {
   if (q + 4 > static_cast<int64_t>(bytes.size())) return false;  // past the end counts as content
-  return bytes.compare(static_cast<size_t>(q), 4, "\xFF\xFF\xFF\xFF") == 0;
+  uint32_t group;
+  std::memcpy(&group, bytes.data() + q, sizeof group);
+  return group == 0xFFFFFFFFu;
 }
 
 std::string BlockLine(const MessageTable& texts, int k, const BlockEntry& e,
