@@ -18,8 +18,9 @@ std::string NameOfLine(std::string_view line, char separator) {
 const ListKind kChannels{
     "TCS", msg::kTcs, kChannelRecordSize, msg::kConvertingTcs, &ListOptions::tcsMax, &NameOfLine};
 
+// A big-endian word of a record.
 uint16_t Word(std::string_view r, size_t at) {
-  return static_cast<uint16_t>(BytesToLong(r.substr(at, 2)));
+  return static_cast<uint16_t>(static_cast<uint8_t>(r[at]) << 8 | static_cast<uint8_t>(r[at + 1]));
 }
 
 std::string CutAtZero(std::string name) {
@@ -31,6 +32,13 @@ std::string CutAtZero(std::string name) {
 }  // namespace
 
 ChannelRecord ChannelRecord::FromBytes(std::string_view r) {
+  // A short record reads as if padded with zero bytes.
+  std::string padded;
+  if (r.size() < kChannelRecordSize) {
+    padded.assign(r);
+    padded.resize(kChannelRecordSize, '\0');
+    r = padded;
+  }
   ChannelRecord c;
   c.name = std::string(r.substr(0, 16));
   c.use = static_cast<uint8_t>(r[16]);
