@@ -837,14 +837,21 @@ int RunMulti(Context& c, const Sub& sub, const Args& a, const std::vector<std::s
       if (!o.knownIdLocations.empty()) ids = MergeKnownLocations(run.startIds, o.knownIdLocations, ids);
     s.app.knownIdLocations() = ids;
 
-    std::printf("\n%-20s %-16s %-40s %10s %9s\n", "Port", "Receiver ID", "Result", "Bytes",
-                "Time");
+    // Columns as wide as their longest entry, so a long reason keeps Bytes and Time in line.
+    int portWidth = 20, idWidth = 16, resultWidth = 40;
+    for (size_t i = 0; i < plans.size(); ++i) {
+      portWidth = std::max(portWidth, static_cast<int>(plans[i].device.size()));
+      idWidth = std::max(idWidth, static_cast<int>(outcomes[i].id.size()));
+      resultWidth = std::max(resultWidth, static_cast<int>(outcomes[i].result.size()));
+    }
+    std::printf("\n%-*s %-*s %-*s %10s %9s\n", portWidth, "Port", idWidth, "Receiver ID",
+                resultWidth, "Result", "Bytes", "Time");
     bool allOk = true;
     for (size_t i = 0; i < plans.size(); ++i) {
       const LinkOutcome& o = outcomes[i];
       allOk = allOk && o.ok;
-      std::printf("%-20s %-16s %-40s %10lld %9s\n", plans[i].device.c_str(),
-                  o.id.empty() ? "-" : o.id.c_str(), o.result.c_str(),
+      std::printf("%-*s %-*s %-*s %10lld %9s\n", portWidth, plans[i].device.c_str(), idWidth,
+                  o.id.empty() ? "-" : o.id.c_str(), resultWidth, o.result.c_str(),
                   static_cast<long long>(o.bytes), FormatSeconds(o.seconds).c_str());
     }
     std::fflush(stdout);

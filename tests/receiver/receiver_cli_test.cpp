@@ -369,6 +369,8 @@ TEST_F(RxCliMulti, AReceiverWithAnotherIdIsRefusedAloneOnAFullWrite) {
                          "does not match"),
             std::string::npos)
       << r.out;
+  // The long reason widens its column: Bytes and Time stay in line.
+  EXPECT_EQ(done.size(), refused.size()) << r.out;
   std::string label = sims[1]->devicePath().substr(5);
   std::replace(label.begin(), label.end(), '/', '-');
   EXPECT_NE(
