@@ -85,18 +85,21 @@ std::string CleanName(std::string name) {
 
 namespace {
 
+// Where the line from begin ends: at its CR or LF, else at the text's end.
+size_t LineEnd(std::string_view text, size_t begin) {
+  const size_t lf = std::min(text.find('\n', begin), text.size());
+  return std::min(text.substr(0, lf).find('\r', begin), lf);
+}
+
 // True when CR LF ends more lines than a lone CR or LF does.
 bool EndsLinesWithCrLf(std::string_view text) {
-  int64_t crlf = 0, lone = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      ++crlf;
-      ++i;
-    } else if (text[i] == '\r' || text[i] == '\n') {
-      ++lone;
-    }
+  int64_t cr = 0, crlf = 0;
+  for (size_t i = text.find('\r'); i != std::string_view::npos; i = text.find('\r', i + 1)) {
+    ++cr;
+    if (i + 1 < text.size() && text[i + 1] == '\n') ++crlf;
   }
-  return crlf > lone;
+  const auto lf = static_cast<int64_t>(std::count(text.begin(), text.end(), '\n'));
+  return crlf > (cr - crlf) + (lf - crlf);
 }
 
 }  // namespace
@@ -118,12 +121,9 @@ std::vector<std::string_view> SplitTextLines(std::string_view text) {
   }
   size_t begin = 0;
   while (begin < text.size()) {
-    const size_t end = text.find_first_of("\r\n", begin);
-    if (end == std::string_view::npos) {
-      lines.push_back(text.substr(begin));
-      break;
-    }
+    const size_t end = LineEnd(text, begin);
     lines.push_back(text.substr(begin, end - begin));
+    if (end == text.size()) break;
     begin = end + 1;
     if (text[end] == '\r' && begin < text.size() && text[begin] == '\n') ++begin;
   }
@@ -142,8 +142,8 @@ int64_t CountNonBlankLines(std::string_view text) {
 }
 
 char DetectSeparator(std::string_view text) {
-  const std::vector<std::string_view> lines = SplitTextLines(text);
-  const std::string_view first = lines.empty() ? std::string_view{} : lines.front();
+  // The first line, as SplitTextLines would give it (a lone CR or LF ends it either way).
+  const std::string_view first = text.substr(0, LineEnd(text, 0));
   char best = ' ';
   int64_t bestCount = 0;
   for (char candidate : {' ', ',', ';'}) {
