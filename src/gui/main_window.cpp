@@ -39,6 +39,7 @@
 #include "gui/help_window.h"
 #include "lists/list_common.h"
 #include "lists/list_editor_window.h"
+#include "qt/built_in_icons.h"
 #include "qt/latin1.h"
 #include "receiver/receiver_window.h"
 #include "viewers/block_viewer_window.h"
@@ -179,14 +180,15 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
 
   auto* tools = new QHBoxLayout;
   help_ = new QToolButton(central);
+  // The theme's help icon, where the desktop has one, arrives after the first paint (see
+  // event()); until then, and without one, the button reads "?".
   help_->setText(QStringLiteral("?"));
-  help_->setIcon(QIcon::fromTheme(QStringLiteral("help-contents")));
   help_->setToolTip(QStringLiteral("Help"));
   expand_ = new QToolButton(central);
-  expand_->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+  expand_->setIcon(ArrowIcon(style(), QStyle::SP_ArrowRight));
   expand_->setToolTip(QStringLiteral("Show the list converters and the custom buttons"));
   reduce_ = new QToolButton(central);
-  reduce_->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+  reduce_->setIcon(ArrowIcon(style(), QStyle::SP_ArrowLeft));
   reduce_->setToolTip(QStringLiteral("Hide the list converters and the custom buttons"));
   tools->addWidget(help_);
   tools->addStretch(1);
@@ -207,9 +209,9 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
     bin = new QLineEdit(frame);
     txt = new QLineEdit(frame);
     toText = button(frame);
-    toText->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    toText->setIcon(ArrowIcon(style(), QStyle::SP_ArrowDown));
     toBinary = button(frame);
-    toBinary->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    toBinary->setIcon(ArrowIcon(style(), QStyle::SP_ArrowUp));
     grid->addWidget(binButton, 0, 0);
     grid->addWidget(bin, 0, 1);
     grid->addWidget(toText, 0, 2);
@@ -766,6 +768,19 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
   app_.StoreSettings({twips(x()), twips(y()), isMinimized()});
   event->accept();
+}
+
+bool MainWindow::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  if (event->type() == QEvent::Paint && !themeIconsAsked_) {
+    // The icon theme costs the start several milliseconds (it loads the image format
+    // plugins); once the window is on screen nobody waits for it.
+    themeIconsAsked_ = true;
+    QTimer::singleShot(0, this, [this] {
+      help_->setIcon(QIcon::fromTheme(QStringLiteral("help-contents")));
+    });
+  }
+  return handled;
 }
 
 void MainWindow::changeEvent(QEvent* event) {

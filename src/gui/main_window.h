@@ -97,6 +97,7 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -121,6 +122,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<receiver::ReceiverSession> receiver_;
   std::string readSatName_;  // the name a completed Read Sat gave the image
   bool activated_ = false;
+  bool themeIconsAsked_ = false;
   QString statusFull_;  // the status text before shortening
 
   QWidget* leftPanel_;

@@ -54,7 +54,8 @@ struct Desktop {
     languages.ListLanguages(StoredLanguage(settings));
     app.StartUp();
     window = std::make_unique<MainWindow>(app);
-    custom = std::make_unique<Customisation>(*window, app, languages, launcher, http, "");
+    custom = std::make_unique<Customisation>(*window, app, languages, launcher, http,
+                                             [] { return std::string(); });
     window->applyStartLayout();
     window->refresh();
   }

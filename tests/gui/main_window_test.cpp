@@ -19,6 +19,8 @@
 #include <QStatusBar>
 #include <QTextDocument>
 #include <QThread>
+#include <QToolButton>
+#include <QWindow>
 #include <QTimer>
 #include <atomic>
 #include <cmath>
@@ -27,6 +29,7 @@
 
 #include "core/setting_keys.h"
 #include "gui/elided_label.h"
+#include "qt/built_in_icons.h"
 #include "qt/qt_settings_store.h"
 #include "qt/qt_user_interface.h"
 #include "sample_image.h"
@@ -195,6 +198,52 @@ TEST(MainWindow, FirstStartLayoutsAndTheCommandsThatNeedAFile) {
   w.window->Form_Reduce(true);
   EXPECT_EQ(w.window->width(), compact);
   EXPECT_EQ(w.window->x(), 2400 * w.window->logicalDpiX() / 1440);
+}
+
+// The arrows and the program's icon are built-in pictures, read without the icon theme; a
+// button left without its picture would be an empty square.
+TEST(MainWindow, ArrowButtonsAndTheProgramIconHaveTheirPictures) {
+  MemorySettingsStore settings;
+  ScriptedWindow w(settings);
+  int arrows = 0;
+  for (QToolButton* b : w.window->findChildren<QToolButton*>()) {
+    if (!b->text().isEmpty()) continue;  // the help button reads "?"
+    ++arrows;
+    EXPECT_FALSE(b->icon().pixmap(16, 16).isNull()) << b->toolTip().toStdString();
+  }
+  EXPECT_EQ(arrows, 2);  // expand and reduce
+  for (const char* name : {"CmdTCS2Txt", "CmdTxt2TCS", "CmdTPT2Txt", "CmdTxt2TPT"}) {
+    auto* b = w.window->findChild<QPushButton*>(name);
+    ASSERT_NE(b, nullptr) << name;
+    EXPECT_FALSE(b->icon().pixmap(16, 16).isNull()) << name;
+  }
+  EXPECT_EQ(ProgramIcon().pixmap(48, 48).size(), QSize(48, 48));
+  EXPECT_TRUE(BuiltInPngIcon({QStringLiteral(":/no/such/picture.png")}).isNull());
+}
+
+// The wait cursor is set only where it can be seen: over a window on the screen. Nested busy
+// steps set and restore it once.
+TEST(QtUserInterface, WaitCursorOnlyWhileAWindowIsOnTheScreen) {
+  App();
+  QtUserInterface ui;
+  for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
+  ui.setBusy(true);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  ui.setBusy(false);
+
+  QWidget window;
+  window.show();
+  for (int i = 0; i < 100 && !window.windowHandle()->isExposed(); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(window.windowHandle()->isExposed());
+  ui.setBusy(true);
+  ui.setBusy(true);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  ui.setBusy(false);
+  EXPECT_NE(QApplication::overrideCursor(), nullptr);
+  ui.setBusy(false);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(MainWindow, SettingsRoundTripThroughTheSettingsFile) {
