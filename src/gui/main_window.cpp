@@ -117,10 +117,10 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
   type_ = new ElidedLabel(fileFrame_);
   QLabel* captions[] = {fileCaption_, sizeCaption_, statusCaption_, typeCaption_};
   QLabel* values[] = {file_, size_, status_, type_};
+  // The size and status can be selected and copied from once the window is on screen
+  // (finishAfterFirstPaint).
   for (int r = 0; r < 4; ++r) {
     fileGrid->addWidget(captions[r], r, 0);
-    if (values[r] == size_ || values[r] == status_)
-      values[r]->setTextInteractionFlags(Qt::TextSelectableByMouse);
     values[r]->setMinimumWidth(150);
     fileGrid->addWidget(values[r], r, 1);
   }
@@ -180,8 +180,8 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
 
   auto* tools = new QHBoxLayout;
   help_ = new QToolButton(central);
-  // The theme's help icon, where the desktop has one, arrives after the first paint (see
-  // event()); until then, and without one, the button reads "?".
+  // The theme's help icon, where the desktop has one, arrives after the first paint
+  // (finishAfterFirstPaint); until then, and without one, the button reads "?".
   help_->setText(QStringLiteral("?"));
   help_->setToolTip(QStringLiteral("Help"));
   expand_ = new QToolButton(central);
@@ -208,10 +208,9 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
     txtButton = button(frame);
     bin = new QLineEdit(frame);
     txt = new QLineEdit(frame);
+    // Their arrows are read when the expanded layout is first shown (applyWidth).
     toText = button(frame);
-    toText->setIcon(ArrowIcon(style(), QStyle::SP_ArrowDown));
     toBinary = button(frame);
-    toBinary->setIcon(ArrowIcon(style(), QStyle::SP_ArrowUp));
     grid->addWidget(binButton, 0, 0);
     grid->addWidget(bin, 0, 1);
     grid->addWidget(toText, 0, 2);
@@ -450,6 +449,12 @@ int MainWindow::twips(int pixels) const {
 
 void MainWindow::applyWidth() {
   const bool wide = app_.form().expanded;
+  if (wide && tcs2Txt_->icon().isNull()) {
+    const QIcon down = ArrowIcon(style(), QStyle::SP_ArrowDown);
+    const QIcon up = ArrowIcon(style(), QStyle::SP_ArrowUp);
+    for (QPushButton* b : {tcs2Txt_, tpt2Txt_}) b->setIcon(down);
+    for (QPushButton* b : {txt2Tcs_, txt2Tpt_}) b->setIcon(up);
+  }
   tcsFrame_->setVisible(wide);
   tptFrame_->setVisible(wide);
   advancedFrame_->setVisible(wide);
@@ -772,15 +777,19 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 bool MainWindow::event(QEvent* event) {
   const bool handled = QMainWindow::event(event);
-  if (event->type() == QEvent::Paint && !themeIconsAsked_) {
-    // The icon theme costs the start several milliseconds (it loads the image format
-    // plugins); once the window is on screen nobody waits for it.
-    themeIconsAsked_ = true;
-    QTimer::singleShot(0, this, [this] {
-      help_->setIcon(QIcon::fromTheme(QStringLiteral("help-contents")));
-    });
+  if (event->type() == QEvent::Paint && !paintedOnce_) {
+    paintedOnce_ = true;
+    QTimer::singleShot(0, this, &MainWindow::finishAfterFirstPaint);
   }
   return handled;
+}
+
+// What the window needs only once it is on screen, left out of the start because each costs it
+// milliseconds: the icon theme loads the image format plugins to look for the help icon, and a
+// selectable label builds a text document. Neither changes what the first paint shows.
+void MainWindow::finishAfterFirstPaint() {
+  help_->setIcon(QIcon::fromTheme(QStringLiteral("help-contents")));
+  for (QLabel* value : {size_, status_}) value->setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -114,6 +114,8 @@ class MainWindow : public QMainWindow {
   // The status text, shortened to the bar's width.
   void showElidedStatus();
 
+  // The help icon and the selectable fields, soon after the first paint.
+  void finishAfterFirstPaint();
   // Opens the Receiver I/O window in the mode and waits until it is closed.
   void runReceiverWindow(bool writeMode, std::function<void(receiver::ReceiverWindow&)> closed);
 
@@ -122,7 +124,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<receiver::ReceiverSession> receiver_;
   std::string readSatName_;  // the name a completed Read Sat gave the image
   bool activated_ = false;
-  bool themeIconsAsked_ = false;
+  bool paintedOnce_ = false;
   QString statusFull_;  // the status text before shortening
 
   QWidget* leftPanel_;

@@ -26,8 +26,9 @@ QIcon ArrowIcon(const QStyle* style, QStyle::StandardPixmap arrow) {
                                                       : "down";
   const QString base = QStringLiteral(":/qt-project.org/styles/commonstyle/images/") +
                        QLatin1String(name) + QLatin1Char('-');
-  QIcon icon = BuiltInPngIcon({base + QStringLiteral("16.png"), base + QStringLiteral("32.png"),
-                               base + QStringLiteral("128.png")});
+  // 16 and 32 pixels cover the buttons up to twice the normal scale; the toolkit's 128-pixel
+  // picture would cost more to read than all the others together.
+  QIcon icon = BuiltInPngIcon({base + QStringLiteral("16.png"), base + QStringLiteral("32.png")});
   return icon.isNull() ? style->standardIcon(arrow) : icon;
 }
 

@@ -212,6 +212,7 @@ TEST(MainWindow, ArrowButtonsAndTheProgramIconHaveTheirPictures) {
     EXPECT_FALSE(b->icon().pixmap(16, 16).isNull()) << b->toolTip().toStdString();
   }
   EXPECT_EQ(arrows, 2);  // expand and reduce
+  w.window->Form_Expand(false);  // the conversion arrows come with the expanded layout
   for (const char* name : {"CmdTCS2Txt", "CmdTxt2TCS", "CmdTPT2Txt", "CmdTxt2TPT"}) {
     auto* b = w.window->findChild<QPushButton*>(name);
     ASSERT_NE(b, nullptr) << name;
@@ -219,6 +220,23 @@ TEST(MainWindow, ArrowButtonsAndTheProgramIconHaveTheirPictures) {
   }
   EXPECT_EQ(ProgramIcon().pixmap(48, 48).size(), QSize(48, 48));
   EXPECT_TRUE(BuiltInPngIcon({QStringLiteral(":/no/such/picture.png")}).isNull());
+}
+
+// The size and status fields are made selectable only after the first paint; they must still
+// become so.
+TEST(MainWindow, SizeAndStatusBecomeSelectableOnceOnScreen) {
+  MemorySettingsStore settings;
+  ScriptedWindow w(settings);
+  EXPECT_FALSE(w.window->sizeLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+  w.window->show();
+  for (int i = 0; i < 100 && !(w.window->statusLabel()->textInteractionFlags() &
+                               Qt::TextSelectableByMouse);
+       ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  for (QLabel* l : {w.window->sizeLabel(), w.window->statusLabel()})
+    EXPECT_TRUE(l->textInteractionFlags() & Qt::TextSelectableByMouse);
+  EXPECT_EQ(w.window->findChild<QToolButton*>()->text(), "?");  // with or without a theme icon
+  w.window->hide();
 }
 
 // The wait cursor is set only where it can be seen: over a window on the screen. Nested busy
