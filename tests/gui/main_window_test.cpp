@@ -297,6 +297,27 @@ TEST(MainWindow, SettingsRoundTripThroughTheSettingsFile) {
   EXPECT_EQ(again.get(settings::kTCSBin), "TCS");
 }
 
+// The compact window starts without the list frames: what they would show stays in the form,
+// is stored again at close, and is there when the expanded layout first shows them.
+TEST(MainWindow, ListBoxesKeepTheirValuesUntilTheExpandedLayoutShowsThem) {
+  MemorySettingsStore settings;
+  settings.set(settings::kTCSTxt, "/lists/channels.csv");
+  settings.set(settings::kCleanNames, "1");
+  ScriptedWindow w(settings);
+  ASSERT_FALSE(w.window->expanded());
+  EXPECT_EQ(w.window->findChild<QLineEdit*>("TxtTCSTxt"), nullptr);
+  w.window->refresh();
+  w.window->close();
+  EXPECT_EQ(settings.get(settings::kTCSTxt), "/lists/channels.csv");
+  EXPECT_EQ(settings.get(settings::kCleanNames), "1");
+  w.window->Form_Expand(false);
+  auto* box = w.window->findChild<QLineEdit*>("TxtTCSTxt");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), "/lists/channels.csv");
+  EXPECT_TRUE(w.window->findChild<QCheckBox*>("ChkClean")->isChecked());
+  EXPECT_TRUE(box->isVisibleTo(w.window.get()));
+}
+
 TEST(MainWindow, CloseAsksAboutUnsavedChangesWithNoAsDefault) {
   MemorySettingsStore settings;
   ScriptedWindow w(settings);
@@ -354,13 +375,22 @@ TEST(MainWindow, CaptionsAndTipsComeFromTheTable) {
   w.texts.Set(112, "Kanalliste");
   w.window->Form1_Translate();
   EXPECT_EQ(w.window->loadButton()->text(), "&Laden");
-  bool frame = false;
-  for (QGroupBox* g : w.window->findChildren<QGroupBox*>()) frame |= g->title() == "Kanalliste";
-  EXPECT_TRUE(frame);
+  auto hasFrame = [&](const QString& title) {
+    bool found = false;
+    for (QGroupBox* g : w.window->findChildren<QGroupBox*>()) found |= g->title() == title;
+    return found;
+  };
+  // The list frames come with the expanded layout, in the language chosen before, and follow
+  // a later change.
+  w.window->Form_Expand(false);
+  EXPECT_TRUE(hasFrame("Kanalliste"));
   QStringList tips;
   for (QPushButton* b : w.window->findChildren<QPushButton*>()) tips << b->toolTip();
   EXPECT_TRUE(tips.contains("Convert Channel list from Binary to Text"));
   EXPECT_TRUE(tips.contains("Select TPT Binary file for conversion"));
+  w.texts.Set(112, "Senderliste");
+  w.window->Form1_Translate();
+  EXPECT_TRUE(hasFrame("Senderliste"));
 }
 
 // Keys as a user types them into a widget.
@@ -480,6 +510,18 @@ TEST(MainWindow, TabRunsAlongTheRowsOfTheListFrames) {
     if (at->nextInFocusChain() == start) break;
   }
   EXPECT_EQ(chain, expected);
+  // The frames sit between the left column and the custom buttons in the chain too.
+  auto nextButton = [](QWidget* from) {
+    QWidget* at = from->nextInFocusChain();
+    while (at != from && !qobject_cast<QAbstractButton*>(at)) at = at->nextInFocusChain();
+    return at;
+  };
+  EXPECT_EQ(nextButton(w.window->findChild<QWidget*>("ChkPioneer")), w.window->customButton(0));
+  QWidget* beforeFrames = start;
+  while (beforeFrames->previousInFocusChain() != start &&
+         !qobject_cast<QAbstractButton*>(beforeFrames->previousInFocusChain()))
+    beforeFrames = beforeFrames->previousInFocusChain();
+  EXPECT_TRUE(qobject_cast<QToolButton*>(beforeFrames->previousInFocusChain()));
 }
 
 TEST(Help, PagesNameTheButtonsAsTheyReadWithoutAccessKeyMarks) {
