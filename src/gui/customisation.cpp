@@ -41,13 +41,14 @@ void FollowLanguageInQt(const LanguageController& languages) {
 }
 
 Customisation::Customisation(MainWindow& window, AppController& app, LanguageController& languages,
-                             Launcher& launcher, HttpFetcher& http, std::string systemInfoTool)
+                             Launcher& launcher, HttpFetcher& http,
+                             std::function<std::string()> findSystemInfoTool)
     : window_(window),
       app_(app),
       languages_(languages),
       launcher_(launcher),
       http_(http),
-      systemInfoTool_(std::move(systemInfoTool)),
+      findSystemInfoTool_(std::move(findSystemInfoTool)),
       form_(app.services(), languages, app.form().buttons, app.form().autoEdit) {
   form_.BindExportUtf8(app.form().lists.exportUtf8);
   languages_.translate = [this] {
@@ -60,7 +61,7 @@ Customisation::Customisation(MainWindow& window, AppController& app, LanguageCon
     window_.refresh();
   };
   window_.openAbout = [this] {
-    AboutWindow about(app_.services(), launcher_, systemInfoTool_, &window_);
+    AboutWindow about(app_.services(), launcher_, findSystemInfoTool_(), &window_);
     about.exec();
   };
   window_.customButtonClicked = [this](int i) {

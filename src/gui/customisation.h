@@ -3,10 +3,12 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "about/about_window.h"
 #include "config/configuration_form.h"
 #include "config/language_files.h"
 #include "config/launcher.h"
@@ -28,7 +30,8 @@ void FollowLanguageInQt(const LanguageController& languages);
 class Customisation {
  public:
   Customisation(MainWindow& window, AppController& app, LanguageController& languages,
-                Launcher& launcher, HttpFetcher& http, std::string systemInfoTool);
+                Launcher& launcher, HttpFetcher& http,
+                std::function<std::string()> findSystemInfoTool = FindSystemInformationTool);
   ~Customisation();
 
   // The Configuration window, made on first use.
@@ -43,7 +46,9 @@ class Customisation {
   LanguageController& languages_;
   Launcher& launcher_;
   HttpFetcher& http_;
-  std::string systemInfoTool_;
+  // Asked each time About opens: the search walks the whole PATH, and a tool installed since
+  // the start is found too.
+  std::function<std::string()> findSystemInfoTool_;
   ConfigurationForm form_;
   QPointer<ConfigurationDialog> dialog_;  // owned by the main window
 };

@@ -7,7 +7,6 @@
 
 #include <string_view>
 
-#include "about/about_window.h"
 #include "config/desktop_launcher.h"
 #include "config/qt_http_fetcher.h"
 #include "core/setting_keys.h"
@@ -15,6 +14,7 @@
 #include "gui/main_window.h"
 #include "lists/comparison.h"
 #include "lists/list_editor_window.h"
+#include "qt/built_in_icons.h"
 #include "qt/plain_text.h"
 #include "qt/qt_settings_store.h"
 #include "qt/qt_user_interface.h"
@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   SetIdentity();
-  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvarin")));
+  // The program's own picture, built in: the icon theme would first be searched and its image
+  // format plugins loaded, all before the window could paint.
+  QApplication::setWindowIcon(tolvarin::ProgramIcon());
   tolvarin::InstallPlainTextGuard(app);
   // Lets the desktop match the window to its menu entry (and its icon).
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Tolvarin"));
@@ -90,8 +92,7 @@ int main(int argc, char** argv) {
   ui.setOwner(&window);
   tolvarin::DesktopLauncher launcher;
   tolvarin::QtHttpFetcher http;
-  tolvarin::Customisation customisation(window, controller, languages, launcher, http,
-                                        tolvarin::FindSystemInformationTool());
+  tolvarin::Customisation customisation(window, controller, languages, launcher, http);
   ui.setTexts(&texts);
   ui.setStatusSink([&](const std::string& a, const std::string& d) { window.showStatus(a, d); });
   window.applyStartLayout();

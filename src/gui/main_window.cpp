@@ -39,6 +39,7 @@
 #include "gui/help_window.h"
 #include "lists/list_common.h"
 #include "lists/list_editor_window.h"
+#include "qt/built_in_icons.h"
 #include "qt/latin1.h"
 #include "receiver/receiver_window.h"
 #include "viewers/block_viewer_window.h"
@@ -99,6 +100,7 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
   auto* left = new QVBoxLayout(leftPanel_);
   left->setContentsMargins(0, 0, 0, 0);
   auto* right = new QVBoxLayout;
+  rightColumn_ = right;
   columns->addWidget(leftPanel_, 0);
   columns->addLayout(right, 1);
 
@@ -116,10 +118,10 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
   type_ = new ElidedLabel(fileFrame_);
   QLabel* captions[] = {fileCaption_, sizeCaption_, statusCaption_, typeCaption_};
   QLabel* values[] = {file_, size_, status_, type_};
+  // The size and status can be selected and copied from once the window is on screen
+  // (finishAfterFirstPaint).
   for (int r = 0; r < 4; ++r) {
     fileGrid->addWidget(captions[r], r, 0);
-    if (values[r] == size_ || values[r] == status_)
-      values[r]->setTextInteractionFlags(Qt::TextSelectableByMouse);
     values[r]->setMinimumWidth(150);
     fileGrid->addWidget(values[r], r, 1);
   }
@@ -179,14 +181,15 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
 
   auto* tools = new QHBoxLayout;
   help_ = new QToolButton(central);
+  // The theme's help icon, where the desktop has one, arrives after the first paint
+  // (finishAfterFirstPaint); until then, and without one, the button reads "?".
   help_->setText(QStringLiteral("?"));
-  help_->setIcon(QIcon::fromTheme(QStringLiteral("help-contents")));
   help_->setToolTip(QStringLiteral("Help"));
   expand_ = new QToolButton(central);
-  expand_->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+  expand_->setIcon(ArrowIcon(style(), QStyle::SP_ArrowRight));
   expand_->setToolTip(QStringLiteral("Show the list converters and the custom buttons"));
   reduce_ = new QToolButton(central);
-  reduce_->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+  reduce_->setIcon(ArrowIcon(style(), QStyle::SP_ArrowLeft));
   reduce_->setToolTip(QStringLiteral("Hide the list converters and the custom buttons"));
   tools->addWidget(help_);
   tools->addStretch(1);
@@ -194,62 +197,8 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
   tools->addWidget(reduce_);
   left->addLayout(tools);
 
-  // The list frames: binary and text file boxes with their choosers, the conversions, the
-  // maximum boxes and the options.
-  auto listFrame = [&](QGroupBox*& frame, QPushButton*& binButton, QLineEdit*& bin,
-                       QPushButton*& txtButton, QLineEdit*& txt, QPushButton*& toText,
-                       QPushButton*& toBinary, QLabel*& maxLabel, QComboBox*& max,
-                       QCheckBox*& option) {
-    frame = new QGroupBox(central);
-    auto* grid = new QGridLayout(frame);
-    binButton = button(frame);
-    txtButton = button(frame);
-    bin = new QLineEdit(frame);
-    txt = new QLineEdit(frame);
-    toText = button(frame);
-    toText->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    toBinary = button(frame);
-    toBinary->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-    grid->addWidget(binButton, 0, 0);
-    grid->addWidget(bin, 0, 1);
-    grid->addWidget(toText, 0, 2);
-    grid->addWidget(txtButton, 1, 0);
-    grid->addWidget(txt, 1, 1);
-    grid->addWidget(toBinary, 1, 2);
-    maxLabel = new QLabel(frame);
-    max = new QComboBox(frame);
-    max->setEditable(true);
-    max->setInsertPolicy(QComboBox::NoInsert);
-    // A typed count is the limit: completing "20" to "2000" would export a hundred times more.
-    max->setCompleter(nullptr);
-    max->installEventFilter(this);
-    max->lineEdit()->installEventFilter(this);
-    maxLabel->setBuddy(max);
-    option = new QCheckBox(frame);
-    bin->setMinimumWidth(60);
-    txt->setMinimumWidth(60);
-    grid->addWidget(maxLabel, 2, 0, Qt::AlignRight);
-    grid->addWidget(max, 2, 1);
-    grid->addWidget(option, 3, 1, 1, 2);
-    // Tab goes along each row, as the frame reads.
-    QWidget* rows[] = {binButton, bin, toText, txtButton, txt, toBinary, max, option};
-    for (size_t i = 1; i < std::size(rows); ++i) setTabOrder(rows[i - 1], rows[i]);
-    grid->setColumnStretch(1, 1);
-    right->addWidget(frame);
-  };
-  listFrame(tcsFrame_, tcsBinButton_, tcsBin_, tcsTxtButton_, tcsTxt_, tcs2Txt_, txt2Tcs_,
-            tcsMaxLabel_, tcsMax_, clean_);
-  listFrame(tptFrame_, tptBinButton_, tptBin_, tptTxtButton_, tptTxt_, tpt2Txt_, txt2Tpt_,
-            tptMaxLabel_, tptMax_, pioneer_);
-  // The controls carry the form's names, so a driver (or a test) finds them.
-  const std::pair<QWidget*, const char*> names[] = {
-      {tcsBin_, "TxtTCS"},          {tcsTxt_, "TxtTCSTxt"},       {tptBin_, "TxtTPT"},
-      {tptTxt_, "TxtTPTTxt"},       {tcsMax_, "CmbTCS"},          {tptMax_, "CmbTPT"},
-      {clean_, "ChkClean"},         {pioneer_, "ChkPioneer"},     {config_, "CmdConfig"},
-      {tcsBinButton_, "CmdTCSBin"}, {tcsTxtButton_, "CmdTCSTxt"}, {tcs2Txt_, "CmdTCS2Txt"},
-      {txt2Tcs_, "CmdTxt2TCS"},     {tptBinButton_, "CmdTPTBin"}, {tptTxtButton_, "CmdTPTTxt"},
-      {tpt2Txt_, "CmdTPT2Txt"},     {txt2Tpt_, "CmdTxt2TPT"}};
-  for (const auto& [w, name] : names) w->setObjectName(QLatin1String(name));
+  // The list frames of the expanded layout are built when it is first shown (buildListFrames).
+  config_->setObjectName(QStringLiteral("CmdConfig"));
 
   // The custom buttons and the editors of the exported texts.
   advancedFrame_ = new QGroupBox(central);
@@ -342,29 +291,12 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
           [this] { run([this] { app_.ExportMemoryToText(); }); });
   connect(import_, &QPushButton::clicked, this,
           [this] { run([this] { app_.ImportTextToMemory(); }); });
-  const ListKindId tcs = ListKindId::Channels, tpt = ListKindId::Transponders;
-  connect(tcs2Txt_, &QPushButton::clicked, this,
-          [this, tcs] { run([this, tcs] { app_.ConvertBinaryToText(tcs); }); });
-  connect(txt2Tcs_, &QPushButton::clicked, this,
-          [this, tcs] { run([this, tcs] { app_.ConvertTextToBinary(tcs); }); });
-  connect(tpt2Txt_, &QPushButton::clicked, this,
-          [this, tpt] { run([this, tpt] { app_.ConvertBinaryToText(tpt); }); });
-  connect(txt2Tpt_, &QPushButton::clicked, this,
-          [this, tpt] { run([this, tpt] { app_.ConvertTextToBinary(tpt); }); });
-  connect(tcsBinButton_, &QPushButton::clicked, this,
-          [this, tcs] { run([this, tcs] { app_.ChooseListFile(tcs, false); }); });
-  connect(tcsTxtButton_, &QPushButton::clicked, this,
-          [this, tcs] { run([this, tcs] { app_.ChooseListFile(tcs, true); }); });
-  connect(tptBinButton_, &QPushButton::clicked, this,
-          [this, tpt] { run([this, tpt] { app_.ChooseListFile(tpt, false); }); });
-  connect(tptTxtButton_, &QPushButton::clicked, this,
-          [this, tpt] { run([this, tpt] { app_.ChooseListFile(tpt, true); }); });
   connect(help_, &QToolButton::clicked, this, &MainWindow::showHelp);
   for (int i : {0, 1})
     connect(customButton(i), &QPushButton::clicked, this, [this, i] {
       if (customButtonClicked) run([this, i] { customButtonClicked(i); });
     });
-  for (ListKindId kind : {tcs, tpt})
+  for (ListKindId kind : {ListKindId::Channels, ListKindId::Transponders})
     connect(editButton(kind), &QPushButton::clicked, this, [this, kind] {
       if (editTextClicked) run([this, kind] { editTextClicked(kind); });
     });
@@ -386,7 +318,98 @@ MainWindow::MainWindow(AppController& app, QWidget* parent) : QMainWindow(parent
   applyWidth();
 }
 
-void MainWindow::Form1_Translate() {
+// The list frames: binary and text file boxes with their choosers, the conversions, the
+// maximum boxes and the options. Only the expanded layout shows them, and their boxes and
+// editable lists are the costliest widgets of the window, so the compact window starts without
+// them; the form state keeps what they show until then.
+void MainWindow::buildListFrames() {
+  if (tcsFrame_) return;
+  QWidget* central = centralWidget();
+  int at = 0;
+  auto listFrame = [&](QGroupBox*& frame, QPushButton*& binButton, QLineEdit*& bin,
+                       QPushButton*& txtButton, QLineEdit*& txt, QPushButton*& toText,
+                       QPushButton*& toBinary, QLabel*& maxLabel, QComboBox*& max,
+                       QCheckBox*& option) {
+    frame = new QGroupBox(central);
+    frame->hide();  // shown by applyWidth, after the captions and values are in
+    auto* grid = new QGridLayout(frame);
+    binButton = button(frame);
+    txtButton = button(frame);
+    bin = new QLineEdit(frame);
+    txt = new QLineEdit(frame);
+    toText = button(frame);
+    toText->setIcon(ArrowIcon(style(), QStyle::SP_ArrowDown));
+    toBinary = button(frame);
+    toBinary->setIcon(ArrowIcon(style(), QStyle::SP_ArrowUp));
+    grid->addWidget(binButton, 0, 0);
+    grid->addWidget(bin, 0, 1);
+    grid->addWidget(toText, 0, 2);
+    grid->addWidget(txtButton, 1, 0);
+    grid->addWidget(txt, 1, 1);
+    grid->addWidget(toBinary, 1, 2);
+    maxLabel = new QLabel(frame);
+    max = new QComboBox(frame);
+    max->setEditable(true);
+    max->setInsertPolicy(QComboBox::NoInsert);
+    // A typed count is the limit: completing "20" to "2000" would export a hundred times more.
+    max->setCompleter(nullptr);
+    max->installEventFilter(this);
+    max->lineEdit()->installEventFilter(this);
+    maxLabel->setBuddy(max);
+    option = new QCheckBox(frame);
+    bin->setMinimumWidth(60);
+    txt->setMinimumWidth(60);
+    grid->addWidget(maxLabel, 2, 0, Qt::AlignRight);
+    grid->addWidget(max, 2, 1);
+    grid->addWidget(option, 3, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
+    rightColumn_->insertWidget(at++, frame);
+  };
+  listFrame(tcsFrame_, tcsBinButton_, tcsBin_, tcsTxtButton_, tcsTxt_, tcs2Txt_, txt2Tcs_,
+            tcsMaxLabel_, tcsMax_, clean_);
+  listFrame(tptFrame_, tptBinButton_, tptBin_, tptTxtButton_, tptTxt_, tpt2Txt_, txt2Tpt_,
+            tptMaxLabel_, tptMax_, pioneer_);
+  // Tab goes from the left column along each row of the frames, as they read, and on to the
+  // custom buttons, as if the frames had always been there.
+  QWidget* chain[] = {reduce_,       tcsBinButton_, tcsBin_, tcs2Txt_, tcsTxtButton_, tcsTxt_,
+                      txt2Tcs_,      tcsMax_,       clean_,  tptBinButton_, tptBin_, tpt2Txt_,
+                      tptTxtButton_, tptTxt_,       txt2Tpt_, tptMax_, pioneer_};
+  for (size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
+  // The controls carry the form's names, so a driver (or a test) finds them.
+  const std::pair<QWidget*, const char*> names[] = {
+      {tcsBin_, "TxtTCS"},          {tcsTxt_, "TxtTCSTxt"},       {tptBin_, "TxtTPT"},
+      {tptTxt_, "TxtTPTTxt"},       {tcsMax_, "CmbTCS"},          {tptMax_, "CmbTPT"},
+      {clean_, "ChkClean"},         {pioneer_, "ChkPioneer"},     {tcsBinButton_, "CmdTCSBin"},
+      {tcsTxtButton_, "CmdTCSTxt"}, {tcs2Txt_, "CmdTCS2Txt"},     {txt2Tcs_, "CmdTxt2TCS"},
+      {tptBinButton_, "CmdTPTBin"}, {tptTxtButton_, "CmdTPTTxt"}, {tpt2Txt_, "CmdTPT2Txt"},
+      {txt2Tpt_, "CmdTxt2TPT"}};
+  for (const auto& [w, name] : names) w->setObjectName(QLatin1String(name));
+
+  const ListKindId tcs = ListKindId::Channels, tpt = ListKindId::Transponders;
+  connect(tcs2Txt_, &QPushButton::clicked, this,
+          [this, tcs] { run([this, tcs] { app_.ConvertBinaryToText(tcs); }); });
+  connect(txt2Tcs_, &QPushButton::clicked, this,
+          [this, tcs] { run([this, tcs] { app_.ConvertTextToBinary(tcs); }); });
+  connect(tpt2Txt_, &QPushButton::clicked, this,
+          [this, tpt] { run([this, tpt] { app_.ConvertBinaryToText(tpt); }); });
+  connect(txt2Tpt_, &QPushButton::clicked, this,
+          [this, tpt] { run([this, tpt] { app_.ConvertTextToBinary(tpt); }); });
+  connect(tcsBinButton_, &QPushButton::clicked, this,
+          [this, tcs] { run([this, tcs] { app_.ChooseListFile(tcs, false); }); });
+  connect(tcsTxtButton_, &QPushButton::clicked, this,
+          [this, tcs] { run([this, tcs] { app_.ChooseListFile(tcs, true); }); });
+  connect(tptBinButton_, &QPushButton::clicked, this,
+          [this, tpt] { run([this, tpt] { app_.ChooseListFile(tpt, false); }); });
+  connect(tptTxtButton_, &QPushButton::clicked, this,
+          [this, tpt] { run([this, tpt] { app_.ChooseListFile(tpt, true); }); });
+
+  translateListFrames();
+  pushing_ = true;
+  showListBoxes();
+  pushing_ = false;
+}
+
+void MainWindow::translateListFrames() {
   const MessageTable& t = app_.services().texts;
   auto caption = [&](auto* w, int text, int tip = -1) {
     w->setText(Text(t[text]));
@@ -410,6 +433,16 @@ void MainWindow::Form1_Translate() {
   tipOnly(tcsBin_, msg::kTcsBinaryBoxTip);
   caption(tcsMaxLabel_, msg::kMaxLabel);
   caption(clean_, msg::kCleanupNames, msg::kCleanupNamesTip);
+  caption(pioneer_, msg::kPioneerSwap, msg::kPioneerSwapTip);
+}
+
+void MainWindow::Form1_Translate() {
+  const MessageTable& t = app_.services().texts;
+  auto caption = [&](auto* w, int text, int tip = -1) {
+    w->setText(Text(t[text]));
+    if (tip >= 0) w->setToolTip(Text(t[tip]));
+  };
+  if (tcsFrame_) translateListFrames();
   fileFrame_->setTitle(Text(t[msg::kFileManagement]));
   caption(save_, msg::kSaveBinCaption, msg::kSaveBinTip);
   caption(load_, msg::kLoadBinCaption, msg::kLoadBinTip);
@@ -432,7 +465,6 @@ void MainWindow::Form1_Translate() {
   caption(viewBlock_, msg::kViewBlockCaption, msg::kViewBlockTip);
   caption(viewList_, msg::kViewListCaption, msg::kViewListTip);
   caption(about_, msg::kAboutCaption, msg::kAboutTip);
-  caption(pioneer_, msg::kPioneerSwap, msg::kPioneerSwapTip);
   caption(export_, msg::kExportCaption, msg::kExportTip);
   caption(import_, msg::kImportCaption, msg::kImportTip);
 }
@@ -448,8 +480,11 @@ int MainWindow::twips(int pixels) const {
 
 void MainWindow::applyWidth() {
   const bool wide = app_.form().expanded;
-  tcsFrame_->setVisible(wide);
-  tptFrame_->setVisible(wide);
+  if (wide) buildListFrames();
+  if (tcsFrame_) {
+    tcsFrame_->setVisible(wide);
+    tptFrame_->setVisible(wide);
+  }
   advancedFrame_->setVisible(wide);
   expand_->setVisible(!wide);
   expand_->setEnabled(!wide);
@@ -518,14 +553,16 @@ void MainWindow::showElidedStatus() {
 
 void MainWindow::pullForm() {
   MainFormState& f = app_.form();
-  f.tcsBinBox = Bytes(tcsBin_->text());
-  f.tcsTxtBox = Bytes(tcsTxt_->text());
-  f.tptBinBox = Bytes(tptBin_->text());
-  f.tptTxtBox = Bytes(tptTxt_->text());
-  f.lists.cleanNames = clean_->isChecked();
-  f.lists.pioneerSwap = pioneer_->isChecked();
-  f.lists.tcsMax.text = Bytes(tcsMax_->currentText());
-  f.lists.tptMax.text = Bytes(tptMax_->currentText());
+  if (tcsFrame_) {
+    f.tcsBinBox = Bytes(tcsBin_->text());
+    f.tcsTxtBox = Bytes(tcsTxt_->text());
+    f.tptBinBox = Bytes(tptBin_->text());
+    f.tptTxtBox = Bytes(tptTxt_->text());
+    f.lists.cleanNames = clean_->isChecked();
+    f.lists.pioneerSwap = pioneer_->isChecked();
+    f.lists.tcsMax.text = Bytes(tcsMax_->currentText());
+    f.lists.tptMax.text = Bytes(tptMax_->currentText());
+  }
   f.scope = static_cast<BlockScope>(scope_->checkedId());
   f.selectedBlock = list_->currentRow();
 }
@@ -541,6 +578,18 @@ void MainWindow::refresh() {
   size_->setText(Text(f.sizeField));
   type_->setText(Text(doc.fileTypeDisplay));
   type_->setToolTip(Text(doc.fileTypeDisplay));
+  if (tcsFrame_) showListBoxes();
+  custom1_->setText(Text(ButtonCaption(f.buttons[0])));
+  custom2_->setText(Text(ButtonCaption(f.buttons[1])));
+  if (QAbstractButton* b = scope_->button(static_cast<int>(f.scope))) b->setChecked(true);
+  for (QPushButton* b : needFile_) b->setEnabled(f.fileCommandsEnabled);
+  editLists_->setEnabled(FirstListBlock(doc, "TCS") >= 0 || FirstListBlock(doc, "TPT") >= 0);
+  pushing_ = false;
+  showStatus({}, {});
+}
+
+void MainWindow::showListBoxes() {
+  const MainFormState& f = app_.form();
   auto box = [](QLineEdit* e, const std::string& v) {
     if (Bytes(e->text()) != v) {
       e->setText(Text(v));
@@ -559,14 +608,7 @@ void MainWindow::refresh() {
   maxBox(tcsMax_, f.lists.tcsMax);
   maxBox(tptMax_, f.lists.tptMax);
   clean_->setChecked(f.lists.cleanNames);
-  custom1_->setText(Text(ButtonCaption(f.buttons[0])));
-  custom2_->setText(Text(ButtonCaption(f.buttons[1])));
   pioneer_->setChecked(f.lists.pioneerSwap);
-  if (QAbstractButton* b = scope_->button(static_cast<int>(f.scope))) b->setChecked(true);
-  for (QPushButton* b : needFile_) b->setEnabled(f.fileCommandsEnabled);
-  editLists_->setEnabled(FirstListBlock(doc, "TCS") >= 0 || FirstListBlock(doc, "TPT") >= 0);
-  pushing_ = false;
-  showStatus({}, {});
 }
 
 void MainWindow::run(const std::function<void()>& command) {
@@ -768,6 +810,23 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+bool MainWindow::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  if (event->type() == QEvent::Paint && !paintedOnce_) {
+    paintedOnce_ = true;
+    QTimer::singleShot(0, this, &MainWindow::finishAfterFirstPaint);
+  }
+  return handled;
+}
+
+// What the window needs only once it is on screen, left out of the start because each costs it
+// milliseconds: the icon theme loads the image format plugins to look for the help icon, and a
+// selectable label builds a text document. Neither changes what the first paint shows.
+void MainWindow::finishAfterFirstPaint() {
+  help_->setIcon(QIcon::fromTheme(QStringLiteral("help-contents")));
+  for (QLabel* value : {size_, status_}) value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
+
 void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   // The automatic update check runs once per start, after the window has come up.
@@ -822,8 +881,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     return true;
   }
-  const bool tcs = watched == tcsMax_ || watched == tcsMax_->lineEdit();
-  const bool tpt = watched == tptMax_ || watched == tptMax_->lineEdit();
+  const bool tcs = tcsMax_ && (watched == tcsMax_ || watched == tcsMax_->lineEdit());
+  const bool tpt = tptMax_ && (watched == tptMax_ || watched == tptMax_->lineEdit());
   if (!tcs && !tpt) return QMainWindow::eventFilter(watched, event);
   if (event->type() == QEvent::KeyPress) {
     // Only digits and Backspace are typed into a maximum box; keys that type nothing (arrows,

@@ -20,6 +20,7 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace tolvarin {
 
@@ -97,6 +98,7 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -113,6 +115,13 @@ class MainWindow : public QMainWindow {
   // The status text, shortened to the bar's width.
   void showElidedStatus();
 
+  // The list frames of the expanded layout, made when it is first shown.
+  void buildListFrames();
+  void translateListFrames();
+  // The list frames' boxes and options from the form state.
+  void showListBoxes();
+  // The help icon and the selectable fields, soon after the first paint.
+  void finishAfterFirstPaint();
   // Opens the Receiver I/O window in the mode and waits until it is closed.
   void runReceiverWindow(bool writeMode, std::function<void(receiver::ReceiverWindow&)> closed);
 
@@ -121,13 +130,16 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<receiver::ReceiverSession> receiver_;
   std::string readSatName_;  // the name a completed Read Sat gave the image
   bool activated_ = false;
+  bool paintedOnce_ = false;
   QString statusFull_;  // the status text before shortening
 
   QWidget* leftPanel_;
   QGroupBox* fileFrame_;
   QGroupBox* controlFrame_;
-  QGroupBox* tcsFrame_;
-  QGroupBox* tptFrame_;
+  QVBoxLayout* rightColumn_;
+  // The list frames and their controls: null until the expanded layout is first shown.
+  QGroupBox* tcsFrame_ = nullptr;
+  QGroupBox* tptFrame_ = nullptr;
   QGroupBox* advancedFrame_;
   QLabel *fileCaption_, *sizeCaption_, *statusCaption_, *typeCaption_;
   QLabel *file_, *size_, *status_, *type_;
@@ -136,16 +148,18 @@ class MainWindow : public QMainWindow {
   QButtonGroup* scope_;
   QPushButton *readBlock_, *saveBlock_, *clearBlock_, *viewBlock_, *viewList_, *about_;
   QPushButton *swap_, *cleanup_, *export_, *import_;
-  QCheckBox* pioneer_;
-  QPushButton *tcsBinButton_, *tcsTxtButton_, *tcs2Txt_, *txt2Tcs_;
-  QLineEdit *tcsBin_, *tcsTxt_;
-  QLabel* tcsMaxLabel_;
-  QComboBox* tcsMax_;
-  QCheckBox* clean_;
-  QPushButton *tptBinButton_, *tptTxtButton_, *tpt2Txt_, *txt2Tpt_;
-  QLineEdit *tptBin_, *tptTxt_;
-  QLabel* tptMaxLabel_;
-  QComboBox* tptMax_;
+  QCheckBox* pioneer_ = nullptr;
+  QPushButton *tcsBinButton_ = nullptr, *tcsTxtButton_ = nullptr, *tcs2Txt_ = nullptr,
+              *txt2Tcs_ = nullptr;
+  QLineEdit *tcsBin_ = nullptr, *tcsTxt_ = nullptr;
+  QLabel* tcsMaxLabel_ = nullptr;
+  QComboBox* tcsMax_ = nullptr;
+  QCheckBox* clean_ = nullptr;
+  QPushButton *tptBinButton_ = nullptr, *tptTxtButton_ = nullptr, *tpt2Txt_ = nullptr,
+              *txt2Tpt_ = nullptr;
+  QLineEdit *tptBin_ = nullptr, *tptTxt_ = nullptr;
+  QLabel* tptMaxLabel_ = nullptr;
+  QComboBox* tptMax_ = nullptr;
   QPushButton *custom1_, *custom2_, *editTcs_, *editTpt_, *editLists_;
   QListWidget* list_;
   QToolButton *help_, *expand_, *reduce_;

@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 
 #include "core/message_table.h"
 #include "qt/latin1.h"
@@ -41,6 +43,11 @@ QString FilterText(const std::vector<FileFilter>& filters) {
   QStringList parts;
   for (const auto& f : filters) parts << Text(f.name) + " (" + Text(f.pattern) + ")";
   return parts.join(";;");
+}
+
+bool AnyWindowOnScreen() {
+  const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
+  return std::any_of(windows.begin(), windows.end(), [](QWindow* w) { return w->isExposed(); });
 }
 
 }  // namespace
@@ -165,9 +172,16 @@ FillChoice QtUserInterface::askFillHere(const std::string& question) {
 
 void QtUserInterface::setBusyHere(bool busy) {
   if (busy) {
-    if (busy_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
-  } else if (busy_ > 0 && --busy_ == 0) {
+    // A wait cursor shows only over a window on the screen. Before the first one is there (the
+    // file named at start loading) setting it would only read the cursor theme's animation and
+    // send it to the display, and hold up the window's first paint.
+    if (busy_++ == 0 && AnyWindowOnScreen()) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      waitCursorShown_ = true;
+    }
+  } else if (busy_ > 0 && --busy_ == 0 && waitCursorShown_) {
     QApplication::restoreOverrideCursor();
+    waitCursorShown_ = false;
   }
 }
 

@@ -56,6 +56,7 @@ class QtUserInterface : public UserInterface {
   const MessageTable* texts_ = nullptr;
   std::function<void(const std::string&, const std::string&)> statusSink_;
   int busy_ = 0;
+  bool waitCursorShown_ = false;  // whether the outermost busy step set the wait cursor
   std::string preset_;
 };
 

@@ -29,6 +29,7 @@
 #include "core/setting_keys.h"
 #include "core/text_format.h"
 #include "core/write_error.h"
+#include "qt/built_in_icons.h"
 #include "qt/latin1.h"
 #include "receiver/receiver_widgets.h"
 #include "receiver/segments.h"
@@ -221,10 +222,10 @@ ReceiverWindow::ReceiverWindow(ReceiverSession& session, const Services& svc, bo
   // The advanced panel.
   auto* bottom = new QHBoxLayout;
   expand_ = new QToolButton(this);
-  expand_->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+  expand_->setIcon(ArrowIcon(style(), QStyle::SP_ArrowDown));
   expand_->setToolTip(QStringLiteral("Show the single steps and the command box"));
   reduce_ = new QToolButton(this);
-  reduce_->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+  reduce_->setIcon(ArrowIcon(style(), QStyle::SP_ArrowUp));
   reduce_->setToolTip(QStringLiteral("Hide the single steps and the command box"));
   bottom->addWidget(expand_);
   bottom->addWidget(reduce_);

@@ -54,7 +54,8 @@ struct Desktop {
     languages.ListLanguages(StoredLanguage(settings));
     app.StartUp();
     window = std::make_unique<MainWindow>(app);
-    custom = std::make_unique<Customisation>(*window, app, languages, launcher, http, "");
+    custom = std::make_unique<Customisation>(*window, app, languages, launcher, http,
+                                             [] { return std::string(); });
     window->applyStartLayout();
     window->refresh();
   }
@@ -246,9 +247,11 @@ TEST(CustomButtons, LaunchWithTheWindowsFilesAndOpenExportsInTheEditor) {
   d.window->loadBin();
   d.app.form().buttons[1] = {"Edit", "/usr/bin/editor", "--line 1 %tcst", false};
   d.window->refresh();
-  // The box as typed in the window counts, at the moment of the click.
-  auto boxes = d.window->findChildren<QLineEdit*>();
-  boxes[1]->setText(QString::fromStdString(dir.file("My Lists/TCS.txt")));
+  // The box as typed in the window counts, at the moment of the click (the custom buttons and
+  // the boxes are in the expanded layout).
+  d.window->Form_Expand(false);
+  d.find<QLineEdit>(d.window.get(), "TxtTCSTxt")
+      ->setText(QString::fromStdString(dir.file("My Lists/TCS.txt")));
   d.window->customButton(1)->click();
   ASSERT_EQ(d.launcher.calls.size(), 1u);
   EXPECT_EQ(d.launcher.calls[0].target, "/usr/bin/editor");

@@ -19,6 +19,8 @@
 #include <QStatusBar>
 #include <QTextDocument>
 #include <QThread>
+#include <QToolButton>
+#include <QWindow>
 #include <QTimer>
 #include <atomic>
 #include <cmath>
@@ -27,6 +29,7 @@
 
 #include "core/setting_keys.h"
 #include "gui/elided_label.h"
+#include "qt/built_in_icons.h"
 #include "qt/qt_settings_store.h"
 #include "qt/qt_user_interface.h"
 #include "sample_image.h"
@@ -197,6 +200,70 @@ TEST(MainWindow, FirstStartLayoutsAndTheCommandsThatNeedAFile) {
   EXPECT_EQ(w.window->x(), 2400 * w.window->logicalDpiX() / 1440);
 }
 
+// The arrows and the program's icon are built-in pictures, read without the icon theme; a
+// button left without its picture would be an empty square.
+TEST(MainWindow, ArrowButtonsAndTheProgramIconHaveTheirPictures) {
+  MemorySettingsStore settings;
+  ScriptedWindow w(settings);
+  int arrows = 0;
+  for (QToolButton* b : w.window->findChildren<QToolButton*>()) {
+    if (!b->text().isEmpty()) continue;  // the help button reads "?"
+    ++arrows;
+    EXPECT_FALSE(b->icon().pixmap(16, 16).isNull()) << b->toolTip().toStdString();
+  }
+  EXPECT_EQ(arrows, 2);  // expand and reduce
+  w.window->Form_Expand(false);  // the conversion arrows come with the expanded layout
+  for (const char* name : {"CmdTCS2Txt", "CmdTxt2TCS", "CmdTPT2Txt", "CmdTxt2TPT"}) {
+    auto* b = w.window->findChild<QPushButton*>(name);
+    ASSERT_NE(b, nullptr) << name;
+    EXPECT_FALSE(b->icon().pixmap(16, 16).isNull()) << name;
+  }
+  EXPECT_EQ(ProgramIcon().pixmap(48, 48).size(), QSize(48, 48));
+  EXPECT_TRUE(BuiltInPngIcon({QStringLiteral(":/no/such/picture.png")}).isNull());
+}
+
+// The size and status fields are made selectable only after the first paint; they must still
+// become so.
+TEST(MainWindow, SizeAndStatusBecomeSelectableOnceOnScreen) {
+  MemorySettingsStore settings;
+  ScriptedWindow w(settings);
+  EXPECT_FALSE(w.window->sizeLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+  w.window->show();
+  for (int i = 0; i < 100 && !(w.window->statusLabel()->textInteractionFlags() &
+                               Qt::TextSelectableByMouse);
+       ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  for (QLabel* l : {w.window->sizeLabel(), w.window->statusLabel()})
+    EXPECT_TRUE(l->textInteractionFlags() & Qt::TextSelectableByMouse);
+  EXPECT_EQ(w.window->findChild<QToolButton*>()->text(), "?");  // with or without a theme icon
+  w.window->hide();
+}
+
+// The wait cursor is set only where it can be seen: over a window on the screen. Nested busy
+// steps set and restore it once.
+TEST(QtUserInterface, WaitCursorOnlyWhileAWindowIsOnTheScreen) {
+  App();
+  QtUserInterface ui;
+  for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
+  ui.setBusy(true);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  ui.setBusy(false);
+
+  QWidget window;
+  window.show();
+  for (int i = 0; i < 100 && !window.windowHandle()->isExposed(); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(window.windowHandle()->isExposed());
+  ui.setBusy(true);
+  ui.setBusy(true);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  ui.setBusy(false);
+  EXPECT_NE(QApplication::overrideCursor(), nullptr);
+  ui.setBusy(false);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST(MainWindow, SettingsRoundTripThroughTheSettingsFile) {
   testing::TempDir dir;
   const std::string ini = dir.file("Tolvarin.ini");
@@ -228,6 +295,27 @@ TEST(MainWindow, SettingsRoundTripThroughTheSettingsFile) {
   EXPECT_EQ(again.get(settings::kTCSTxt), "/lists/channels.csv");
   EXPECT_EQ(again.get(settings::kCleanNames), "1");
   EXPECT_EQ(again.get(settings::kTCSBin), "TCS");
+}
+
+// The compact window starts without the list frames: what they would show stays in the form,
+// is stored again at close, and is there when the expanded layout first shows them.
+TEST(MainWindow, ListBoxesKeepTheirValuesUntilTheExpandedLayoutShowsThem) {
+  MemorySettingsStore settings;
+  settings.set(settings::kTCSTxt, "/lists/channels.csv");
+  settings.set(settings::kCleanNames, "1");
+  ScriptedWindow w(settings);
+  ASSERT_FALSE(w.window->expanded());
+  EXPECT_EQ(w.window->findChild<QLineEdit*>("TxtTCSTxt"), nullptr);
+  w.window->refresh();
+  w.window->close();
+  EXPECT_EQ(settings.get(settings::kTCSTxt), "/lists/channels.csv");
+  EXPECT_EQ(settings.get(settings::kCleanNames), "1");
+  w.window->Form_Expand(false);
+  auto* box = w.window->findChild<QLineEdit*>("TxtTCSTxt");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), "/lists/channels.csv");
+  EXPECT_TRUE(w.window->findChild<QCheckBox*>("ChkClean")->isChecked());
+  EXPECT_TRUE(box->isVisibleTo(w.window.get()));
 }
 
 TEST(MainWindow, CloseAsksAboutUnsavedChangesWithNoAsDefault) {
@@ -287,13 +375,22 @@ TEST(MainWindow, CaptionsAndTipsComeFromTheTable) {
   w.texts.Set(112, "Kanalliste");
   w.window->Form1_Translate();
   EXPECT_EQ(w.window->loadButton()->text(), "&Laden");
-  bool frame = false;
-  for (QGroupBox* g : w.window->findChildren<QGroupBox*>()) frame |= g->title() == "Kanalliste";
-  EXPECT_TRUE(frame);
+  auto hasFrame = [&](const QString& title) {
+    bool found = false;
+    for (QGroupBox* g : w.window->findChildren<QGroupBox*>()) found |= g->title() == title;
+    return found;
+  };
+  // The list frames come with the expanded layout, in the language chosen before, and follow
+  // a later change.
+  w.window->Form_Expand(false);
+  EXPECT_TRUE(hasFrame("Kanalliste"));
   QStringList tips;
   for (QPushButton* b : w.window->findChildren<QPushButton*>()) tips << b->toolTip();
   EXPECT_TRUE(tips.contains("Convert Channel list from Binary to Text"));
   EXPECT_TRUE(tips.contains("Select TPT Binary file for conversion"));
+  w.texts.Set(112, "Senderliste");
+  w.window->Form1_Translate();
+  EXPECT_TRUE(hasFrame("Senderliste"));
 }
 
 // Keys as a user types them into a widget.
@@ -413,6 +510,18 @@ TEST(MainWindow, TabRunsAlongTheRowsOfTheListFrames) {
     if (at->nextInFocusChain() == start) break;
   }
   EXPECT_EQ(chain, expected);
+  // The frames sit between the left column and the custom buttons in the chain too.
+  auto nextButton = [](QWidget* from) {
+    QWidget* at = from->nextInFocusChain();
+    while (at != from && !qobject_cast<QAbstractButton*>(at)) at = at->nextInFocusChain();
+    return at;
+  };
+  EXPECT_EQ(nextButton(w.window->findChild<QWidget*>("ChkPioneer")), w.window->customButton(0));
+  QWidget* beforeFrames = start;
+  while (beforeFrames->previousInFocusChain() != start &&
+         !qobject_cast<QAbstractButton*>(beforeFrames->previousInFocusChain()))
+    beforeFrames = beforeFrames->previousInFocusChain();
+  EXPECT_TRUE(qobject_cast<QToolButton*>(beforeFrames->previousInFocusChain()));
 }
 
 TEST(Help, PagesNameTheButtonsAsTheyReadWithoutAccessKeyMarks) {
