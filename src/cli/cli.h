@@ -63,9 +63,17 @@ int Fail(int status, const std::string& text);
 int UsageError(const Command& c, const std::string& text);
 
 // The application layer for one command, started as the main window starts (stored file boxes,
-// options, KnownIDLocations). KnownIDLocations is stored back when done, if it changed, unless
-// the command only reads (it then leaves the settings file alone).
+// options, KnownIDLocations). KnownIDLocations is stored back when done, if it changed. A
+// command that depends on no setting and keeps none (Nothing) does not read the settings file.
 class AppSession {
+  // The settings of a command that uses none: nothing stored, nothing kept.
+  class NoSettings : public SettingsStore {
+   public:
+    std::string get(const std::string&) override { return {}; }
+    void set(const std::string&, const std::string&) override {}
+  };
+  NoSettings none_;  // before svc, which refers to it
+
  public:
   enum class Stores { Settings, Nothing };
   // A command that ends soon maps the images it loads; one that holds an image for a long

@@ -67,7 +67,10 @@ int UsageError(const Command& c, const std::string& text) {
 }
 
 AppSession::AppSession(Context& c, Stores stores, Images images)
-    : svc(c.ui, c.texts, c.settings), app(svc), stores_(stores) {
+    : svc(c.ui, c.texts, stores == Stores::Nothing ? static_cast<SettingsStore&>(none_)
+                                                   : c.settings),
+      app(svc),
+      stores_(stores) {
   if (images == Images::Mapped) app.MapImagesForReading();
   app.StartUp();
 }

@@ -249,6 +249,8 @@ void CliSettingsStore::update(const std::string& name,
 }
 
 std::string CliSettingsStore::TakeNotice() {
+  // A run that asked for no setting has nothing to hear about the file.
+  if (!read_) return std::exchange(notice_, {});
   ReadOnce();
   // The toolkit's store has its own notices (a settings file that is no regular file).
   if (!values_ && !full_) Full();

@@ -76,6 +76,14 @@ TEST_F(Cli, CommandsThatOnlyReadWriteNoSettingsFile) {
   ASSERT_EQ(::stat(ini.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  // Nor do they read it: a run that did would report a settings path that is no file.
+  std::filesystem::remove(ini);
+  ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+  for (const auto& args : reads) {
+    const auto r = RunCli(home, args);
+    EXPECT_LT(r.status, 2) << args;
+    EXPECT_EQ(r.err, "") << args;
+  }
 }
 
 // A program without its settings library still reads the settings and does its work, and says
@@ -154,8 +162,8 @@ TEST_F(Cli, ASettingsFileThatIsNotAFileIsSaidOnceAndNotWaitedOn) {
   ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
   // Bounded by timeout(1): reading the pipe as a settings file would never end.
   const std::string cmd = "XDG_CONFIG_HOME=" + ShellQuote(home.path()) + " timeout 60 " +
-                          ShellQuote(testing::BuildDir() + "/src/cli/tolvarin-cli") + " info " +
-                          img + " >/dev/null 2>" + ShellQuote(home.file("err.txt")) + " </dev/null";
+                          ShellQuote(testing::BuildDir() + "/src/cli/tolvarin-cli") +
+                          " export-tcs --from-image " + img + " - >/dev/null 2>" + ShellQuote(home.file("err.txt")) + " </dev/null";
   const int st = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(st));
   EXPECT_EQ(WEXITSTATUS(st), 0);
