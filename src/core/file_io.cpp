@@ -185,25 +185,33 @@ int64_t FileLength(const std::string& path) {
   return static_cast<int64_t>(st.st_size);
 }
 
-bool ReadFileBytes(const std::string& path, std::string& out, std::string& error, int64_t limit) {
+int OpenRegularFile(const std::string& path, int64_t& size, std::string& error) {
   // Non-blocking open: a named pipe chosen by mistake must not hang the program while it
   // waits for a writer; it is refused below like any other file that is not a regular one.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = std::strerror(errno);
-    return false;
+    return -1;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : kNotRegularFile;
     ::close(fd);
-    return false;
+    return -1;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  size = static_cast<int64_t>(st.st_size);
+  return fd;
+}
+
+bool ReadFileBytes(const std::string& path, std::string& out, std::string& error, int64_t limit) {
+  int64_t size = 0;
+  const int fd = OpenRegularFile(path, size, error);
+  if (fd < 0) return false;
   // Read straight into the result at the size the file has now. Whether it has grown meanwhile
   // is asked with a small read of its own, so the usual file is one read and no copy.
   std::string data;
-  int64_t want = static_cast<int64_t>(st.st_size);
+  int64_t want = size;
   if (limit >= 0) want = std::min(want, limit);
   data.resize(static_cast<size_t>(want > 0 ? want : 0));
   size_t got = 0;

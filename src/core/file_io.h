@@ -23,6 +23,10 @@ bool IsStreamTarget(const std::string& path);
 // Length of a file, -1 when it cannot be determined.
 int64_t FileLength(const std::string& path);
 
+// Opens a regular file to read: the descriptor and the file's size, or -1 with the system's
+// reason in error (a named pipe, a device or a folder is refused without waiting on it).
+int OpenRegularFile(const std::string& path, int64_t& size, std::string& error);
+
 // Reads up to limit bytes (all when limit < 0). On failure returns false with the system's
 // reason in error and leaves out untouched.
 bool ReadFileBytes(const std::string& path, std::string& out, std::string& error,

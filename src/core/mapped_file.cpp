@@ -1,12 +1,9 @@
 #include "core/mapped_file.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include "core/file_io.h"
 
 namespace tolvarin {
 
@@ -15,19 +12,9 @@ MappedFile::~MappedFile() { ::munmap(address_, size_); }
 std::shared_ptr<MappedFile> MappedFile::Open(const std::string& path, std::string& error,
                                                    int64_t limit) {
   error.clear();
-  // Non-blocking, as for reading: a named pipe must not hang the run waiting for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return nullptr;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-    ::close(fd);
-    return nullptr;
-  }
-  int64_t size = static_cast<int64_t>(st.st_size);
+  int64_t size = 0;
+  const int fd = OpenRegularFile(path, size, error);
+  if (fd < 0) return nullptr;
   if (limit >= 0 && size > limit) size = limit;
   void* address = MAP_FAILED;
   // The pages are in the system's cache after any recent use: mapped all at once, they cost
