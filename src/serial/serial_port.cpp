@@ -87,7 +87,11 @@ bool IsPseudoTerminal(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
   const unsigned major = ::major(st.st_rdev);
-  return major >= 136 && major <= 143;  // Unix98 pseudo-terminal slaves
+  if (major >= 136 && major <= 143) return true;  // Unix98 pseudo-terminal slaves
+  // Past their first 2048, and in a container's own pseudo-terminal file system, the slaves
+  // have other numbers; their names still say what they are.
+  char name[64];
+  return ::ttyname_r(fd, name, sizeof name) == 0 && std::strncmp(name, "/dev/pts/", 9) == 0;
 }
 
 // Asks a USB-serial or UART driver to pass received bytes on at once instead of holding them
