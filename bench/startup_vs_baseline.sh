@@ -4,6 +4,8 @@
 # file they read, the imports against xxd of the text they read, info, diff and check against
 # cmp. Each command and its baseline run in turn (A B A B ...), so a drift of the machine's
 # speed hits both; the figures are medians over the runs, the ratio the median of the pairs'.
+# cmp of a file with itself reads nothing and cmp stops at the first difference, so the lines
+# "vs cmp of equal copies" add a baseline that reads the whole image, as info, diff and check do.
 #
 # Usage: bench/startup_vs_baseline.sh [BUILD_DIR] [RUNS] [FILTER]
 #   BUILD_DIR  a build with tolvarin-cli and tolvarin-sample-image (default build-rel)
@@ -72,10 +74,10 @@ for size in 512k 2m; do
   measure "hexdump --whole $size vs xxd" : "'$cli' hexdump '$a' --whole" "xxd '$a'"
   measure "info $size vs cmp" : "'$cli' info '$a'" "cmp '$a' '$a'"
   measure "diff $size vs cmp" : "'$cli' diff '$a' '$b'" "cmp '$a' '$b'"
-  # cmp stops at the first difference and does not read a file compared with itself; against
-  # two equal copies it reads both to the end, as diff and check always do.
   measure "diff $size vs cmp of equal copies" : "'$cli' diff '$a' '$b'" "cmp '$a' '$work/same-$size.bin'"
   measure "check $size vs cmp" : "'$cli' check '$a'" "cmp '$a' '$a'"
+  measure "info $size vs cmp of equal copies" : "'$cli' info '$a'" "cmp '$a' '$work/same-$size.bin'"
+  measure "check $size vs cmp of equal copies" : "'$cli' check '$a'" "cmp '$a' '$work/same-$size.bin'"
   measure "export-tcs $size vs xxd" : "'$cli' export-tcs --from-image '$a' -" "xxd '$a'"
   measure "export-tpt $size vs xxd" : "'$cli' export-tpt --from-image '$a' -" "xxd '$a'"
   measure "import-tcs $size vs xxd" "cp '$a' '$work/c.bin'" \
