@@ -31,19 +31,20 @@ bool NoTransponder(const ChannelRecord& c) { return c.tp == 0x00 || c.tp == 0xFF
 // channel without a service, which is never a duplicate. Sorted once, where a tree would
 // take a node per channel.
 std::vector<int64_t> FirstWithSameService(const std::vector<ChannelRecord>& channels) {
-  std::vector<std::pair<uint32_t, int64_t>> keyed;  // (tp, sid), channel number
+  std::vector<uint64_t> keyed;  // tp, sid and channel number in one word, sorted in that order
   keyed.reserve(channels.size());
   for (size_t j = 0; j < channels.size(); ++j) {
     const ChannelRecord& c = channels[j];
     if (ChannelUnused(c) || NoTransponder(c) || c.sid == 0) continue;
-    keyed.emplace_back(uint32_t{c.tp} << 16 | c.sid, static_cast<int64_t>(j) + 1);
+    keyed.push_back(uint64_t{c.tp} << 48 | uint64_t{c.sid} << 32 | (j + 1));
   }
   std::sort(keyed.begin(), keyed.end());
   std::vector<int64_t> first(channels.size(), 0);
+  int64_t runFirst = 0;
   for (size_t j = 0; j < keyed.size(); ++j) {
-    const bool again = j > 0 && keyed[j - 1].first == keyed[j].first;
-    first[static_cast<size_t>(keyed[j].second - 1)] =
-        again ? first[static_cast<size_t>(keyed[j - 1].second - 1)] : keyed[j].second;
+    const auto number = static_cast<int64_t>(keyed[j] & 0xFFFFFFFFu);
+    if (j == 0 || keyed[j - 1] >> 32 != keyed[j] >> 32) runFirst = number;
+    first[static_cast<size_t>(number - 1)] = runFirst;
   }
   return first;
 }
@@ -76,6 +77,11 @@ struct Checker {
     for (int64_t i = 1; i <= n; ++i)
       channels.push_back(ChannelRecord::FromBytes(RecordAt(list, ListType::Channels, i)));
     const std::vector<int64_t> firstWithService = FirstWithSameService(channels);
+    // Whether each transponder is unused, read once rather than once per channel on it.
+    std::vector<bool> tpUnused(static_cast<size_t>(tpCount) + 1, false);
+    for (int64_t t = 1; t <= tpCount; ++t)
+      tpUnused[static_cast<size_t>(t)] = TransponderUnused(
+          TransponderRecord::FromBytes(RecordAt(*transponders, ListType::Transponders, t)));
     for (int64_t i = 1; i <= n; ++i) {
       const std::string_view r = RecordAt(list, ListType::Channels, i);
       const ChannelRecord& c = channels[static_cast<size_t>(i - 1)];
@@ -86,8 +92,7 @@ struct Checker {
       } else if (transponders && c.tp > tpCount) {
         add("refers to transponder " + std::to_string(c.tp) +
             ", past the end of the transponder list (" + std::to_string(tpCount) + ")");
-      } else if (transponders && TransponderUnused(TransponderRecord::FromBytes(
-                                     RecordAt(*transponders, ListType::Transponders, c.tp)))) {
+      } else if (transponders && tpUnused[c.tp]) {
         add("refers to transponder " + std::to_string(c.tp) + ", which is unused");
       }
       const int64_t first = firstWithService[static_cast<size_t>(i - 1)];
