@@ -45,6 +45,9 @@ TEST(SimulatorOptions, BadValuesAreNamed) {
       {{"--erase-ms"}, OptionsResult::Bad, "--erase-ms needs a value"},
       {{"--erase-ms", "-1"}, OptionsResult::Bad, "bad number for --erase-ms: -1"},
       {{"--erase-ms", ""}, OptionsResult::Bad, "bad number for --erase-ms: "},
+      {{"--erase-ms", "9300000000000"},
+       OptionsResult::Bad,
+       "--erase-ms is longer than a day: 9300000000000"},
       {{"--silent-after", "12x"}, OptionsResult::Bad, "bad number for --silent-after: 12x"},
       {{"--short-reply", "99999999999999999999"},
        OptionsResult::Bad,
@@ -80,6 +83,7 @@ TEST(SimulatorOptions, MemoriesAreFilledOnlyWhenEverythingFits) {
     std::string error;
   } refused[] = {
       {{"--image", dir.file("missing.bin")}, "cannot read " + dir.file("missing.bin")},
+      {{"--eeprom", dir.path()}, "cannot read " + dir.path()},
       {{"--image", dir.file("flash.bin"), "--eeprom", dir.file("big.bin")},
        dir.file("big.bin") + " is larger than 2048 bytes"},
       {{"--image", dir.file("flash.bin"), "--fw-id", "ID", "--fw-id-offset", "0x1FFFF2"},

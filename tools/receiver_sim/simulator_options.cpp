@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -29,6 +30,9 @@ bool Number(const std::string& text, int64_t& v) {
 }
 
 bool ReadAll(const std::string& path, std::string& bytes) {
+  // A folder opens as a stream that reads as empty: it is no memory file.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
   std::ifstream f(path, std::ios::binary);
   if (!f) return false;
   std::ostringstream s;
@@ -107,7 +111,13 @@ OptionsResult ParseSimulatorOptions(const std::vector<std::string>& args, Simula
     } else if (a == "--fw-id-offset") {
       if ((ok = flashOffset())) c.fwIdOffset = static_cast<uint32_t>(n);
     } else if (a == "--erase-ms") {
-      if ((ok = number())) c.receiver.eraseTime = std::chrono::milliseconds(n);
+      // A day at most: longer would overflow the clock's count of nanoseconds.
+      constexpr int64_t kLongestErase = 86400000;
+      if ((ok = number()) && n > kLongestErase) {
+        error = a + " is longer than a day: " + v;
+        ok = false;
+      }
+      if (ok) c.receiver.eraseTime = std::chrono::milliseconds(n);
     } else if (a == "--silent-after") {
       if ((ok = number())) c.receiver.silentAfter = n;
     } else if (a == "--corrupt-reply") {
