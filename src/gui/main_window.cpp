@@ -64,6 +64,13 @@ std::optional<ListType> ListTypeOfBlockRow(const Document& doc, int row) {
   return std::nullopt;
 }
 
+// A button's or label's text from the table, and its tip when it has one.
+template <typename Widget>
+void Caption(const MessageTable& t, Widget* w, int text, int tip) {
+  w->setText(Text(t[text]));
+  if (tip >= 0) w->setToolTip(Text(t[tip]));
+}
+
 }  // namespace
 
 std::string FileFieldText(const std::string& name) {
@@ -411,10 +418,7 @@ void MainWindow::buildListFrames() {
 
 void MainWindow::translateListFrames() {
   const MessageTable& t = app_.services().texts;
-  auto caption = [&](auto* w, int text, int tip = -1) {
-    w->setText(Text(t[text]));
-    if (tip >= 0) w->setToolTip(Text(t[tip]));
-  };
+  auto caption = [&](auto* w, int text, int tip = -1) { Caption(t, w, text, tip); };
   auto tipOnly = [&](QWidget* w, int tip) { w->setToolTip(Text(t[tip])); };
   tptFrame_->setTitle(Text(t[msg::kTptFrame]));
   caption(tptTxtButton_, msg::kTptTxtButton, msg::kTptTxtTip);
@@ -438,10 +442,7 @@ void MainWindow::translateListFrames() {
 
 void MainWindow::Form1_Translate() {
   const MessageTable& t = app_.services().texts;
-  auto caption = [&](auto* w, int text, int tip = -1) {
-    w->setText(Text(t[text]));
-    if (tip >= 0) w->setToolTip(Text(t[tip]));
-  };
+  auto caption = [&](auto* w, int text, int tip = -1) { Caption(t, w, text, tip); };
   if (tcsFrame_) translateListFrames();
   fileFrame_->setTitle(Text(t[msg::kFileManagement]));
   caption(save_, msg::kSaveBinCaption, msg::kSaveBinTip);

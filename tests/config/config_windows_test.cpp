@@ -74,12 +74,8 @@ struct Desktop {
 const char* kDutch = "Nederlands\r\n64=Configuratie\r\n124=&Laden\r\n82=&Akkoord\r\n";
 
 void SaveShot(QWidget* w, const char* name) {
-  if (const char* dir = std::getenv("TOLVARIN_SCREENSHOT_DIR")) {
-    w->show();
-    w->adjustSize();
-    QCoreApplication::processEvents();
-    w->grab().save(QString::fromLocal8Bit(dir) + "/" + name);
-  }
+  w->adjustSize();
+  testing::SaveScreenshot(*w, name);
 }
 
 TEST(ConfigurationWindow, LanguageTextsShowAsTheCharactersTheyHold) {

@@ -178,15 +178,11 @@ TEST(MainWindow, FirstStartLayoutsAndTheCommandsThatNeedAFile) {
   w.load(dir.file("Flash512K.bin"));
   for (QPushButton* b : w.window->fileCommands()) EXPECT_TRUE(b->isEnabled());
   EXPECT_EQ(w.window->blockList()->currentRow(), 0);
-  // scripts/screenshots.sh renders both layouts for the README through this test.
-  const char* shots = std::getenv("TOLVARIN_SCREENSHOT_DIR");
-  if (shots) {
-    w.window->show();
-    QCoreApplication::processEvents();
-    w.window->grab().save(QString::fromLocal8Bit(shots) + "/main-compact.png");
+  // Both layouts for the README.
+  if (std::getenv("TOLVARIN_SCREENSHOT_DIR")) {
+    testing::SaveScreenshot(*w.window, "main-compact.png");
     w.window->Form_Expand(false);
-    QCoreApplication::processEvents();
-    w.window->grab().save(QString::fromLocal8Bit(shots) + "/main-expanded.png");
+    testing::SaveScreenshot(*w.window, "main-expanded.png");
     w.window->Form_Reduce(false);
   }
 

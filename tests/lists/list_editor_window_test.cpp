@@ -27,14 +27,6 @@ namespace {
 using testing::App;
 using testing::ImageApp;
 
-void Shot(QWidget& w, const char* name) {
-  // scripts/screenshots.sh renders the windows for the README through these tests.
-  if (const char* dir = std::getenv("TOLVARIN_SCREENSHOT_DIR")) {
-    w.show();
-    QCoreApplication::processEvents();
-    w.grab().save(QString::fromLocal8Bit(dir) + "/" + name);
-  }
-}
 
 // An editor over a sample image whose OK and Apply store into it.
 struct Editor {
@@ -289,7 +281,7 @@ TEST(ListEditorWindow, Picture) {
   QCoreApplication::processEvents();
   w.selectRows(ListType::Channels, {3});
   EXPECT_GE(w.checks()->count(), 2);
-  Shot(w, "list-editor.png");
+  testing::SaveScreenshot(w, "list-editor.png");
 }
 
 }  // namespace

@@ -18,14 +18,6 @@ namespace {
 
 constexpr const char* kFtdi = "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
 
-// scripts/screenshots.sh renders the window for the README through these tests.
-void Shot(QWidget& w, const char* name) {
-  if (const char* dir = std::getenv("TOLVARIN_SCREENSHOT_DIR")) {
-    w.show();
-    QCoreApplication::processEvents();
-    w.grab().save(QString::fromLocal8Bit(dir) + "/" + name);
-  }
-}
 
 struct RxDeviceChoice : ::testing::Test {
   ScriptedUi ui;
@@ -76,7 +68,7 @@ TEST_F(RxDeviceChoice, AFirstStartTakesTheAdapterAndRemembersItByName) {
   ASSERT_TRUE(Finish(*w, [&] { w->connectLink(); }));
   EXPECT_TRUE(w->logBox()->toPlainText().contains("Connecting tested OK at 115200"))
       << w->logBox()->toPlainText().toStdString();
-  Shot(*w, "receiver-read.png");
+  testing::SaveScreenshot(*w, "receiver-read.png");
   ASSERT_TRUE(Finish(*w, [&] { w->disconnectLink(); }));
   EXPECT_TRUE(w->close());
   EXPECT_EQ(settings.get(settings::kPortDevice), kFtdi);

@@ -31,14 +31,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// scripts/screenshots.sh renders the window for the README through these tests.
-void Shot(QWidget& w, const char* name) {
-  if (const char* dir = std::getenv("TOLVARIN_SCREENSHOT_DIR")) {
-    w.show();
-    QCoreApplication::processEvents();
-    w.grab().save(QString::fromLocal8Bit(dir) + "/" + name);
-  }
-}
 
 struct RxWindow : ::testing::Test {
   ScriptedUi ui;
@@ -279,7 +271,7 @@ TEST_F(RxWindow, AbortInTheMiddleOfAWrite) {
   QObject::connect(&aborter, &QTimer::timeout, [&] {
     if (!asked && w->progressStrip()->percent() >= 30) {
       asked = true;
-      Shot(*w, "receiver-write.png");
+      testing::SaveScreenshot(*w, "receiver-write.png");
       EXPECT_TRUE(w->busy());
       EXPECT_FALSE(w->close());  // refused while the operation runs
       w->abortOperation();

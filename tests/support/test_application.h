@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QWidget>
+#include <cstdlib>
 
 #include "qt/plain_text.h"
 
@@ -19,6 +21,16 @@ inline QApplication& App() {
     return a;
   }();
   return *app;
+}
+
+// scripts/screenshots.sh renders the windows for the README through the window tests: with
+// TOLVARIN_SCREENSHOT_DIR set, the widget is shown and saved there as name.
+inline void SaveScreenshot(QWidget& w, const char* name) {
+  if (const char* dir = std::getenv("TOLVARIN_SCREENSHOT_DIR")) {
+    w.show();
+    QCoreApplication::processEvents();
+    w.grab().save(QString::fromLocal8Bit(dir) + "/" + name);
+  }
 }
 
 }  // namespace tolvarin::testing

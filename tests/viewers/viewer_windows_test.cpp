@@ -29,14 +29,6 @@ namespace {
 using testing::App;
 using testing::ImageApp;
 
-void Shot(QWidget& w, const char* name) {
-  // scripts/screenshots.sh renders the windows for the README through these tests.
-  if (const char* dir = std::getenv("TOLVARIN_SCREENSHOT_DIR")) {
-    w.show();
-    QCoreApplication::processEvents();
-    w.grab().save(QString::fromLocal8Bit(dir) + "/" + name);
-  }
-}
 
 TEST(BlockViewerWindow, ListBlockOnItsListTabWholeAreaOnHex) {
   App();
@@ -52,9 +44,9 @@ TEST(BlockViewerWindow, ListBlockOnItsListTabWholeAreaOnHex) {
   EXPECT_EQ(tcs.listHeader()->text(),
             " Nr  Name            Use TP  SID  VPID  APID  Vecm  Aecm  PCR");
   EXPECT_EQ(tcs.list()->count(), 250);
-  Shot(tcs, "viewer-tcs.png");
+  testing::SaveScreenshot(tcs, "viewer-tcs.png");
   tcs.tabs()->setCurrentIndex(0);
-  Shot(tcs, "viewer-hex.png");
+  testing::SaveScreenshot(tcs, "viewer-hex.png");
 
   BlockViewerWindow whole(img.svc, img.doc, img.form.lists, 0, true);
   EXPECT_EQ(whole.tabs()->count(), 1);
@@ -101,7 +93,7 @@ TEST(BlockViewerWindow, ComparesTheBlockWithAChosenFile) {
   v.compareButton()->click();
   const auto texts = v.findChildren<QPlainTextEdit*>();
   ASSERT_EQ(texts.size(), 1);
-  Shot(*texts[0]->window(), "viewer-compare.png");
+  testing::SaveScreenshot(*texts[0]->window(), "viewer-compare.png");
   EXPECT_TRUE(texts[0]->isReadOnly());
   EXPECT_EQ(texts[0]->toPlainText().toStdString(),
             "block 0 TCS: 1 byte differs in $00068-$00068\n"
@@ -132,7 +124,7 @@ TEST(ListViewerWindow, ShowsBothFilesSideBySide) {
   ASSERT_EQ(w.tptList()->count(), 1);
   EXPECT_EQ(w.tptList()->item(0)->text().toStdString(),
             "File " + dir.file("none") + " can not be found!");
-  Shot(w, "viewer-lists.png");
+  testing::SaveScreenshot(w, "viewer-lists.png");
 }
 
 TEST(ListViewerWindow, ALongPathDoesNotWidenItAndAnEmptyBoxSaysSoCleanly) {
