@@ -378,9 +378,10 @@ void MainWindow::buildListFrames() {
             tptMaxLabel_, tptMax_, pioneer_);
   // Tab goes from the left column along each row of the frames, as they read, and on to the
   // custom buttons, as if the frames had always been there.
-  QWidget* chain[] = {reduce_,       tcsBinButton_, tcsBin_, tcs2Txt_, tcsTxtButton_, tcsTxt_,
-                      txt2Tcs_,      tcsMax_,       clean_,  tptBinButton_, tptBin_, tpt2Txt_,
-                      tptTxtButton_, tptTxt_,       txt2Tpt_, tptMax_, pioneer_};
+  QWidget* chain[] = {reduce_, tcsBinButton_, tcsBin_,       tcs2Txt_, tcsTxtButton_,
+                      tcsTxt_, txt2Tcs_,      tcsMax_,       clean_,   tptBinButton_,
+                      tptBin_, tpt2Txt_,      tptTxtButton_, tptTxt_,  txt2Tpt_,
+                      tptMax_, pioneer_};
   for (size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
   // The controls carry the form's names, so a driver (or a test) finds them.
   const std::pair<QWidget*, const char*> names[] = {

@@ -188,18 +188,18 @@ std::string StripQuotes(std::string_view field) {
   return s;
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 uint8_t ParseHexByte(std::string_view field, int clamp) {
   int64_t v = 0;
   for (char c : field) {
-    int digit;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else
-      break;
+    const int digit = HexDigit(c);
+    if (digit < 0) break;
     v = v * 16 + digit;
     if (v > clamp) return static_cast<uint8_t>(clamp);
   }

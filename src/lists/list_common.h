@@ -73,6 +73,8 @@ std::string_view Column(std::string_view line, size_t position1, size_t count);
 
 // Blanks removed at both ends, then a leading double quote and, after it, a trailing one.
 std::string StripQuotes(std::string_view field);
+// The value of a hexadecimal digit, -1 for any other character.
+int HexDigit(char c);
 // The hexadecimal number at the start of the field (0 when there is none); a value above
 // clamp gives clamp.
 uint8_t ParseHexByte(std::string_view field, int clamp);

@@ -131,22 +131,14 @@ QString ListEditorSession::editField(ListType type, int row, int column, const Q
 bool ListEditorSession::moveRows(ListType type, const std::vector<int>& rows, int destination) {
   const int n = static_cast<int>(lists_.of(type).size());
   const RowOrder order = MoveRowsOrder(n, rows, destination);
-  EditedLists after = lists_;
-  Reorder(after, type, order);
-  if (after == lists_) return false;
-  push(QStringLiteral("Move"), std::move(after), type, Sorted(rows), Moved(order, rows));
-  return true;
+  return applyOrder(QStringLiteral("Move"), type, order, Sorted(rows), Moved(order, rows));
 }
 
 bool ListEditorSession::moveToPosition(ListType type, const std::vector<int>& rows, int position0) {
   const int n = static_cast<int>(lists_.of(type).size());
   const RowOrder order = MoveToPositionOrder(n, rows, position0);
-  EditedLists after = lists_;
-  Reorder(after, type, order);
-  if (after == lists_) return false;
-  push(QStringLiteral("Move to position"), std::move(after), type, Sorted(rows),
-       Moved(order, rows));
-  return true;
+  return applyOrder(QStringLiteral("Move to position"), type, order, Sorted(rows),
+                    Moved(order, rows));
 }
 
 bool ListEditorSession::moveBy(ListType type, const std::vector<int>& rows, int step) {
@@ -160,12 +152,17 @@ bool ListEditorSession::moveBy(ListType type, const std::vector<int>& rows, int 
 }
 
 bool ListEditorSession::sort(ListType type, int column, bool ascending) {
-  const RowOrder order = SortOrder(lists_, type, column, ascending);
+  return applyOrder(
+      QStringLiteral("Sort by %1").arg(QString::fromLatin1(ColumnTitle(type, column))), type,
+      SortOrder(lists_, type, column, ascending), {}, {});
+}
+
+bool ListEditorSession::applyOrder(const QString& text, ListType type, const RowOrder& order,
+                                   std::vector<int> selectBefore, std::vector<int> selectAfter) {
   EditedLists after = lists_;
   Reorder(after, type, order);
-  if (after == lists_) return false;
-  push(QStringLiteral("Sort by %1").arg(QString::fromLatin1(ColumnTitle(type, column))),
-       std::move(after), type, {}, {});
+  if (after == lists_) return false;  // nothing moved: no step to undo
+  push(text, std::move(after), type, std::move(selectBefore), std::move(selectAfter));
   return true;
 }
 

@@ -57,6 +57,9 @@ class ListEditorSession : public QObject {
  private:
   void push(const QString& text, EditedLists after, ListType type, std::vector<int> selectBefore,
             std::vector<int> selectAfter);
+  // The list of that type in the order given, as one step; false when nothing moves.
+  bool applyOrder(const QString& text, ListType type, const RowOrder& order,
+                  std::vector<int> selectBefore, std::vector<int> selectAfter);
   void recheck();
 
   const Services& svc_;
